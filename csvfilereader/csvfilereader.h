@@ -1,0 +1,140 @@
+// The CSV table reader: loads one CSV file into a tree of cells and reads the
+// tree back as a table with one header row and one header column.
+//
+// Input is bytes, one character each (no decoding).  Double quote, comma,
+// line feed, byte 26, blank and carriage return are the special bytes; a
+// field is quoted (always text) or bare (a number when its first byte is a
+// digit, else text).  The grammar never fails: it stops at the first byte it
+// does not expect and keeps what it read until then.
+#ifndef OSTREL_CSVFILEREADER_CSVFILEREADER_H_
+#define OSTREL_CSVFILEREADER_CSVFILEREADER_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/checkedarray.h"
+
+namespace ostrel {
+
+// Files of this many bytes or more are refused.
+constexpr int64_t kMaxFileSize = 31457280;
+
+// The six symbols of the lexer, in this order (the order is their numbering).
+enum class symbol : uint8_t { fdsym, fssym, rssym, eofsym, space, any };
+
+// A set of symbols: bit n stands for the symbol numbered n.
+using symbolset = uint8_t;
+constexpr symbolset symbolbit(symbol s) { return static_cast<symbolset>(1u << static_cast<unsigned>(s)); }
+
+// The byte classification table: charclass[b] is the symbol of byte b.
+extern const symbol charclass[256];
+
+enum class cellkind : uint8_t { linestart, numeric, alpha };
+
+// A reference to a node of a csvtree; nocell is the empty reference.
+using cellref = uint32_t;
+constexpr cellref nocell = 0;
+
+// One node of the tree: a row head (linestart), a number cell or a text cell.
+struct csvcell {
+  cellref next = nocell;  // row head: the row's first cell; cell: the cell to its right
+  cellkind kind = cellkind::alpha;
+  union {
+    cellref nextrow;  // linestart: the head of the next row, nocell in the last row
+    float number;     // numeric: the cell's value
+    uint32_t text;    // alpha: where the text lies in the tree's text store
+  };
+  csvcell() : nextrow(nocell) {}
+};
+
+// Where and why the grammar stopped before the end of the data.
+struct parsestop {
+  bool early = false;     // true when bytes were left unread
+  bool atbyte26 = false;  // the stop was at byte 26, which ends data by design
+  int64_t line = 0;       // 1-based line of the byte that stopped the grammar
+  int64_t column = 0;     // 1-based column (in bytes) of that byte
+  symbol found = symbol::eofsym;
+};
+
+// A parsed table.  Owns all its cells and texts; cellrefs index into it.
+// The root is the head of the first row, nocell for an empty tree (which is
+// what a failed load gives).
+class csvtree {
+ public:
+  csvtree();
+
+  bool empty() const { return root_ == nocell; }
+  cellref root() const { return root_; }
+  const csvcell& cell(cellref r) const { return cells_[r]; }
+  // The text of an alpha cell, as bytes (at most 255).
+  std::string_view text(cellref r) const;
+
+  // The file the tree was read from, for messages.
+  const std::string& source() const { return source_; }
+  const parsestop& stop() const { return stop_; }
+
+  // Bytes held by the tree's cells and texts.
+  size_t memoryusage() const;
+  size_t cellcount() const { return cells_.size() - 1; }
+
+ private:
+  friend class csvparser;
+  std::vector<csvcell> cells_;       // cells_[0] is the unused empty slot
+  std::vector<unsigned char> texts_;  // each text: a length byte, then its bytes
+  cellref root_ = nocell;
+  std::string source_;
+  parsestop stop_;
+};
+
+// Reads the file named `path` whole and parses it.  Returns an empty tree when
+// the file cannot be opened (missing, a directory, no permission, an empty
+// path), is kMaxFileSize bytes or longer, cannot be read whole, or holds no
+// row once a trailing empty row is dropped.
+csvtree parsecsvfile(const std::string& path);
+
+// Parses bytes held in memory as parsecsvfile parses a file's contents
+// (`source` names them in messages).  Empty tree when no row is left.
+// REQUIRES: bytes.size() < kMaxFileSize.
+csvtree parsecsvbytes(std::string_view bytes, const std::string& source = "");
+
+// rowcount of the tree: the number of rows (0 for an empty tree).
+int64_t rowcount(const csvtree& tree);
+// colcount of the tree: the number of cells of the first row, corner included.
+int64_t colcount(const csvtree& tree);
+
+// The first cell of every row after the first: bounds [1..rows-1].
+array1<cellref> getrowheaders(const csvtree& tree);
+// The cells of the first row from the second on: bounds [1..cols-1].
+array1<cellref> getcolheaders(const csvtree& tree);
+// The body: [i, j] is the number of the cell in row i+1, position j+1; a text
+// cell, or a cell a short row lacks, gives 0.0.  Throws rangecheckerror
+// (naming the file, the row and the cell counts) for a row longer than the
+// first, and notenoughmemory when the matrix would not fit.
+array2<float> getdatamatrix(const csvtree& tree);
+
+// The cell in row r, position c, both counted from 1 from the row head `p` on
+// (header row and column included); nocell when there is none.
+cellref getcell(const csvtree& tree, cellref p, int64_t r, int64_t c);
+
+// Writes `p` and everything after it as CSV: texts in double quotes, whole
+// numbers as integers, other numbers with six decimals, rows separated by
+// line ends (none after the last).  Bytes from 128 on are written as UTF-8.
+void printcsv(std::FILE* f, const csvtree& tree, cellref p);
+
+// Whether x holds a whole number within the 32-bit integer range.
+bool isint(float x);
+
+// The text of a header cell as the report writes it: a text cell's bytes in
+// UTF-8, a number cell as printcsv writes a number.
+std::string headertext(const csvtree& tree, cellref r);
+
+// Appends byte string `bytes` to `out` with every byte from 128 on turned into
+// its two-byte UTF-8 form.
+void appendutf8(std::string& out, std::string_view bytes);
+
+}  // namespace ostrel
+
+#endif  // OSTREL_CSVFILEREADER_CSVFILEREADER_H_

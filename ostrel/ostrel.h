@@ -1,0 +1,64 @@
+// The planning optimiser: given a linear production model, computes the
+// intensity of every technique and the valuation (resolving multiplier) of
+// every product by the iterative method of resolving multipliers.
+//
+// Products are numbered 0..K, techniques 1..T.  All arithmetic is single
+// precision and evaluated in a fixed order, so a model always gives the same
+// plan, bit for bit.
+#ifndef OSTREL_OSTREL_OSTREL_H_
+#define OSTREL_OSTREL_OSTREL_H_
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "common/checkedarray.h"
+
+namespace ostrel {
+
+// The inner optimiser that the main loop runs.
+enum class optimisers { ostrels, elvards };
+
+// Unit settings, process-wide.  Start values: ostrels and 0.1.
+extern optimisers optimiser;
+extern float stepsize;
+
+// Why a model was refused before the run started.
+class invalidmodel : public std::runtime_error {
+ public:
+  enum class reason {
+    targetcount,    // the target vector's length differs from the product count
+    resourcecount,  // the resource vector's length differs from the product count
+    nooutput,       // a technique has no positive output
+    firsttarget,    // the first product's target is not positive
+  };
+  invalidmodel(reason why, int64_t got, int64_t products, int64_t technique);
+
+  reason why;
+  int64_t got;        // targetcount/resourcecount: the vector's length
+  int64_t products;   // the technique table's product count, K + 1
+  int64_t technique;  // nooutput: the technique without output
+};
+
+// The initial search gave up after `trys` attempts.
+class initialsearchfailed : public std::runtime_error {
+ public:
+  explicit initialsearchfailed(int64_t trys);
+  int64_t trys;
+};
+
+// Runs one whole optimisation.
+//   techniques [1..T, 0..1, 0..K]: layer 0 outputs, layer 1 inputs stored as
+//     negative numbers; rescaled during the call and restored before return.
+//   targets [0..K], resources [0..K]: plan targets and stocks.
+//   multipliers [0..K], intensities [1..T]: receive the results.
+// Throws invalidmodel before changing anything when the model is refused,
+// initialsearchfailed when no initial multipliers are found (the arrays are
+// then left as the search left them), rangecheckerror and notenoughmemory.
+void ostrelmethod(array3<float>& techniques, array1<float>& targets,
+                  array1<float>& resources, array1<float>& multipliers,
+                  array1<float>& intensities);
+
+}  // namespace ostrel
+
+#endif  // OSTREL_OSTREL_OSTREL_H_
