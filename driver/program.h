@@ -1,0 +1,23 @@
+// The program entry: loads the three tables named on the command line, plans
+// and writes the report.  The only place that decides what is printed for a
+// failure and which exit status ends the process.
+#ifndef OSTREL_DRIVER_PROGRAM_H_
+#define OSTREL_DRIVER_PROGRAM_H_
+
+namespace ostrel {
+
+// Exit statuses of the program.
+constexpr int kExitOk = 0;
+constexpr int kExitLoadFailed = 2;
+constexpr int kExitInvalidModel = 3;
+constexpr int kExitNoMemory = 4;
+constexpr int kExitRangeCheck = 201;
+constexpr int kExitNoInitialMultipliers = 999;  // the shell sees 231
+
+// Runs the whole program on argv[1..3] and returns the exit status.  The
+// report and every message go to standard output; warnings to standard error.
+int runprogram(int argc, char** argv);
+
+}  // namespace ostrel
+
+#endif  // OSTREL_DRIVER_PROGRAM_H_

@@ -1,0 +1,22 @@
+#include <utility>
+
+#include "driver/csvtable.h"
+#include "driver/warnings.h"
+
+namespace ostrel {
+
+loadfailure::loadfailure(const std::string& p)
+    : std::runtime_error("error opening or parsing file " + p), path(p) {}
+
+void rf(int i, const std::vector<std::string>& args, csvtable& table) {
+  // args[0] is the program's own name; a missing argument is the empty path.
+  std::string path = static_cast<size_t>(i) < args.size() ? args[static_cast<size_t>(i)] : std::string();
+  table.tree = parsecsvfile(path);
+  if (table.tree.empty()) throw loadfailure(path);
+  warnparsestop(table.tree);
+  table.rowheaders = getrowheaders(table.tree);
+  table.colheaders = getcolheaders(table.tree);
+  table.data = getdatamatrix(table.tree);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,36 @@
+#include "driver/planningproblem.h"
+
+namespace ostrel {
+
+planningproblem setupproblem(const csvtable& techniquetable, const csvtable& targettable,
+                             const csvtable& resourcetable) {
+  const array2<float>& td = techniquetable.data;
+  const array2<float>& gd = targettable.data;
+  const array2<float>& rd = resourcetable.data;
+  const int64_t t_count = td.hi2();  // techniques: the columns after the header column
+  const int64_t d = td.hi1();        // data rows of the technique table
+  const int64_t r = d / 2;           // products; an odd last row is not used
+  const int64_t n = gd.hi2();
+  const int64_t m = rd.hi2();
+
+  planningproblem p;
+  p.techniques = array3<float>("techniques", 1, t_count, 0, 1, 0, r - 1);  // zero-filled
+  for (int64_t t = 1; t <= t_count; ++t) {
+    for (int64_t j = 0; j <= r - 1; ++j) {
+      // Inputs are stored negated; 0.0 - 0.0 keeps a zero entry at +0.0.
+      p.techniques(t, 1, j) = 0.0f - td(1 + j, t);
+      p.techniques(t, 0, j) = td(r + 1 + j, t);
+    }
+  }
+
+  p.targets = array1<float>("targets", 0, n - 1);
+  for (int64_t j = 0; j <= n - 1; ++j) p.targets[j] = gd(1, j + 1);
+
+  p.resources = array1<float>("resources", 0, m - 1);
+  p.multipliers = array1<float>("multipliers", 0, m - 1);
+  p.intensities = array1<float>("intensities", 1, t_count);
+  for (int64_t j = 0; j <= m - 1; ++j) p.resources[j] = rd(1, j + 1);
+  return p;
+}
+
+}  // namespace ostrel
