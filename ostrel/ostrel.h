@@ -53,8 +53,15 @@ class initialsearchfailed : public std::runtime_error {
 //   targets [0..K], resources [0..K]: plan targets and stocks.
 //   multipliers [0..K], intensities [1..T]: receive the results.
 // Throws invalidmodel before changing anything when the model is refused,
-// initialsearchfailed when no initial multipliers are found (the arrays are
-// then left as the search left them), rangecheckerror and notenoughmemory.
+// checking in this order: the target count, the resource count, every
+// technique's output (techniques upwards), the first product's target.  A
+// model without techniques is not refused: its initial search gives up after
+// one attempt.  Throws rangecheckerror, also before changing anything, when
+// multipliers does not have K + 1 entries or intensities T.
+// Throws initialsearchfailed when no initial multipliers are found:
+// techniques and resources are then restored, multipliers and intensities
+// left as the search left them.  Throws notenoughmemory when the working
+// arrays do not fit.
 void ostrelmethod(array3<float>& techniques, array1<float>& targets,
                   array1<float>& resources, array1<float>& multipliers,
                   array1<float>& intensities);

@@ -1,0 +1,107 @@
+// The driver of a run: the search for initial multipliers, the main loop of
+// the inner optimiser and the final scaling to the stocks.
+#include <cstdlib>
+
+#include "ostrel/ostrel.h"
+#include "ostrel/runstate.h"
+
+namespace ostrel {
+
+void runstate::indexedmethod() {
+  claimheapspace();
+  initialsearch();
+  mainloop();
+  rescaleall();
+  freeheapspace();
+}
+
+void runstate::initialsearch() {
+  multipliers.fill(1.0f);
+  resolved = false;
+  trys = 0;
+  // Formed in double so that it cannot overflow; with T = 0 the first
+  // attempt already gives up.
+  const double mostattempts = kAttemptsPerTechnique * static_cast<double>(T());
+  while (!resolved) {
+    initialattempt();
+    trys++;
+    stepsize = stepsize * kStepsizeDecay;
+    // Tested after every attempt, the one that resolved included.
+    if (static_cast<double>(trys) > mostattempts) throw initialsearchfailed(trys);
+  }
+}
+
+void runstate::initialattempt() {
+  intensities.fill(0.0f);
+  redistributeresources();
+  // Each total is weighted by its product's multiplier, formed left to right.
+  totals.fill(0.0f);
+  for (int64_t t = 1; t <= T(); t++) {
+    int64_t o = outputindex[t];
+    float term = techniques(t, 0, o) * intensities[t] * multipliers[o];
+    totals[o] = term + totals[o];
+  }
+  if (!somepositivetargetsstillzero()) {
+    resolved = true;
+  } else {
+    raisestarvedmultipliers();
+    renormalisemultipliers();
+  }
+}
+
+float runstate::raisefactor(float step, int draw) {
+  return ((step * static_cast<float>(draw)) / 8.0f + 1.0f) + step;
+}
+
+void runstate::raisestarvedmultipliers() {
+  // Products upwards: the order decides which draw each product gets.
+  for (int64_t j = 0; j <= K(); j++) {
+    if (targets[j] > 0.0f && !(totals[j] > 0.0f)) {
+      int draw = std::rand() & 7;
+      multipliers[j] = multipliers[j] * raisefactor(stepsize, draw);
+    }
+  }
+}
+
+void runstate::mainloop() {
+  trys = 0;
+  stepsize = kStartStepsize;
+  computetotalsetc();
+  const float positivetargets = static_cast<float>(numpostargets());
+  for (;;) {
+    if (optimiser == optimisers::ostrels) {
+      ostrelsoptimiser();
+    } else if (optimiser == optimisers::elvards) {
+      elvardsoptimiser();
+    }
+    computetotalsetc();
+    trys++;
+    // Summed downwards over all products, whatever their target.
+    float equatedcount = 0.0f;
+    for (int64_t j = K(); j >= 0; j--) {
+      equatedcount = equatedcount + equated[j];
+    }
+    if (equatedcount == positivetargets) break;
+    if (trys > kMostSteps) break;
+    if (static_cast<double>(stepsize) < kSmallestStepsize) break;
+  }
+}
+
+int64_t runstate::numpostargets() const {
+  int64_t count = 0;
+  for (int64_t j = targets.hi(); j >= 0; j--) {
+    if (targets[j] > 0.0f) count++;
+  }
+  return count;
+}
+
+bool runstate::somepositivetargetsstillzero() const {
+  bool found = false;
+  // A NaN total counts as not above 0.
+  for (int64_t j = targets.hi(); j >= 0; j--) {
+    if (targets[j] > 0.0f && !(totals[j] > 0.0f)) found = true;
+  }
+  return found;
+}
+
+}  // namespace ostrel

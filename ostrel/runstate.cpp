@@ -1,0 +1,46 @@
+// Setting up and releasing the working state of a run.
+#include "ostrel/runstate.h"
+
+namespace ostrel {
+
+runstate::runstate(array1<int64_t>& outputindex, array3<float>& techniques,
+                   array1<float>& targets, array1<float>& resources,
+                   array1<float>& multipliers, array1<float>& intensities)
+    : outputindex(outputindex),
+      techniques(techniques),
+      targets(targets),
+      resources(resources),
+      multipliers(multipliers),
+      intensities(intensities) {}
+
+void runstate::claimheapspace() {
+  headroom = array1<float>("headroom", 0, K());
+  outputvalues = array2<float>("outputvalues", 1, T(), 0, K());
+  availability = array1<float>("availability", resources.lo(), resources.hi());
+  consumervalues = array1<float>("consumervalues", 1, T());
+  totals = array1<float>("totals", 0, K());
+  equated = array1<float>("equated", 0, K());
+  firstinput = findfirstinput();
+}
+
+void runstate::freeheapspace() {
+  headroom = array1<float>();
+  outputvalues = array2<float>();
+  availability = array1<float>();
+  consumervalues = array1<float>();
+  totals = array1<float>();
+  equated = array1<float>();
+}
+
+int64_t runstate::findfirstinput() const {
+  int64_t r = K();
+  for (int64_t t = 1; t <= T(); t++) {
+    // Scanned downwards from the lowest product found so far, so r only falls.
+    for (int64_t j = r; j >= 0; j--) {
+      if (techniques(t, 1, j) > 0.0f) r = j;
+    }
+  }
+  return r;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,150 @@
+// The working state of one optimisation run and the routines of the run.
+//
+// One runstate is one call of indexedmethod: it refers to the six arrays the
+// run works on, owns the working arrays, and its methods are the routines of
+// the run.  They take no arguments and share the state instead.
+//
+// Products are numbered 0..K, techniques 1..T.  Every formula is evaluated in
+// single precision in the order its routine writes it, and every running sum,
+// minimum and maximum keeps its scan direction: both decide rounding and ties,
+// and a faster form of any routine must give the same bits.
+#ifndef OSTREL_OSTREL_RUNSTATE_H_
+#define OSTREL_OSTREL_RUNSTATE_H_
+
+#include <cstdint>
+#include <limits>
+
+#include "common/checkedarray.h"
+
+namespace ostrel {
+
+// Start of the maximum searches over gains and mpp values, and what mpp and
+// marginalgain return for a technique that does not touch the product.
+constexpr float kSentinelLow = -2147483648.0f;
+// Start of the search for the lowest target total.
+constexpr float kSentinelHigh = 2147483648.0f;
+// Start of the minimum and maximum searches over availabilities.
+constexpr float kLargestFloat = std::numeric_limits<float>::max();
+// Headroom of a product the raised technique does not use: just below the
+// largest finite float, so any real headroom wins the minimum.
+constexpr float kHeadroomCap = 3.4e38f;
+// Step size at the start of the initial search and of the main loop.
+constexpr float kStartStepsize = 0.1f;
+// Decay of the step size per attempt of the initial search and per step of
+// elvardsoptimiser.
+constexpr float kStepsizeDecay = 0.99f;
+// The main loop ends once the step size is below this.
+constexpr double kSmallestStepsize = 0.001;
+// The main loop makes at most this many steps plus one.
+constexpr int64_t kMostSteps = 500;
+// The initial search may make this many attempts per technique.
+constexpr double kAttemptsPerTechnique = 10000.0;
+// A product is equated when its total lies strictly within this of the
+// lowest target total.
+constexpr double kEquatedWithin = 0.001;
+// Share of a product's current use that marginalgain moves.
+constexpr float kMarginalShare = 0.001f;
+
+class runstate {
+ public:
+  // Refers to the arrays of the run; allocates nothing yet.
+  runstate(array1<int64_t>& outputindex, array3<float>& techniques,
+           array1<float>& targets, array1<float>& resources,
+           array1<float>& multipliers, array1<float>& intensities);
+
+  // The whole run: claims the working arrays, runs initialsearch and
+  // mainloop, scales the plan to the scarcest stock and frees the arrays.
+  // Throws initialsearchfailed when no initial multipliers are found.
+  void indexedmethod();
+
+  // Creates the working arrays and sets firstinput.
+  void claimheapspace();
+  // Releases the working arrays.
+  void freeheapspace();
+  // The lowest product with a strictly positive entry in the input layer of
+  // some technique; K when there is none.
+  int64_t findfirstinput() const;
+
+  // Attempts until every product with a positive target has a positive
+  // total, raising the starved products' multipliers between attempts.
+  // Throws initialsearchfailed(trys) once trys exceeds 10000 x T.
+  void initialsearch();
+  // One attempt of initialsearch: hands out the stocks under the current
+  // multipliers and sets resolved, or raises the starved multipliers.
+  void initialattempt();
+  // Multiplies the multiplier of every product with a positive target and a
+  // total not above 0 by raisefactor, one rand() draw each, products upwards.
+  void raisestarvedmultipliers();
+  // The factor a starved multiplier is raised by for a draw of rand().
+  static float raisefactor(float stepsize, int draw);
+  // Steps of the inner optimiser until the positive-target products are
+  // equated, more than 500 steps have run or the step size is below 0.001.
+  void mainloop();
+  // How many products have a target above 0.
+  int64_t numpostargets() const;
+  // True when some product has a target above 0 and a total not above 0.
+  bool somepositivetargetsstillzero() const;
+
+  // Sets totals from the intensities and marks the equated products.
+  void computetotalsetc();
+
+  // Sets availability to the stocks less what the plan consumes.
+  void getavailability();
+  // Hands the spare stock of every product to its most valuable users.
+  void redistributeresources();
+  // Scales every intensity so that the scarcest stock is used up exactly.
+  void rescaleall();
+
+  // One step of the second optimiser.
+  void elvardsoptimiser();
+  // Lowers the multipliers of the products not equated, then renormalises.
+  void lowernonequatedmultipliers();
+  // Lowers the intensities of the techniques whose product is not equated.
+  void lowernonequatedintensities();
+  // Divides every multiplier by the mean of the multipliers.
+  void renormalisemultipliers();
+
+  // One step of the first optimiser.
+  void ostrelsoptimiser();
+  // The product whose marginal gain in an equated-product technique is
+  // highest, that technique in `technique`; firstinput and 1 when none.
+  int64_t findscoop(int64_t& technique);
+  // The technique that consumes product j and whose output is worth most per
+  // unit of j; technique 1 when no value is above 0.
+  int64_t mostproductivetechniquefor(int64_t j) const;
+  // Output of t's product per unit of its coefficient for j; kSentinelLow
+  // when that coefficient is 0.
+  float mpp(int64_t t, int64_t j) const;
+  // Value won by t absorbing a thousandth of the use of j, less a thousandth
+  // of the output value of every user of j; kSentinelLow when t has no
+  // coefficient for j.
+  float marginalgain(int64_t t, int64_t j) const;
+
+  // Highest product index K and technique count T of the technique table.
+  int64_t K() const { return techniques.hi3(); }
+  int64_t T() const { return techniques.hi1(); }
+
+  // The arrays of the run.
+  array1<int64_t>& outputindex;  // [1..T] each technique's product
+  array3<float>& techniques;     // [1..T, 0..1, 0..K] outputs, negated inputs
+  array1<float>& targets;        // [0..K] relative targets; only signs count
+  array1<float>& resources;      // [0..K] stocks
+  array1<float>& multipliers;    // [0..K] valuations
+  array1<float>& intensities;    // [1..T] the plan
+
+  // Working arrays, made by claimheapspace.
+  array1<float> headroom;        // [0..K] redistributeresources
+  array2<float> outputvalues;    // [1..T, 0..K] redistributeresources
+  array1<float> availability;    // bounds of resources: stock left
+  array1<float> consumervalues;  // [1..T] redistributeresources
+  array1<float> totals;          // [0..K] output of each product
+  array1<float> equated;         // [0..K] 1.0 equated, else 0.0
+
+  int64_t firstinput = 0;  // findscoop's default product
+  int64_t trys = 0;        // attempts of initialsearch, then main loop steps
+  bool resolved = false;   // initialsearch found its multipliers
+};
+
+}  // namespace ostrel
+
+#endif  // OSTREL_OSTREL_RUNSTATE_H_
