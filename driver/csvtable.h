@@ -34,6 +34,10 @@ class loadfailure : public std::runtime_error {
 // cannot be made into a matrix.
 void rf(int i, const std::vector<std::string>& args, csvtable& table);
 
+// Fills `table` from a parsed, non-empty tree: its header arrays and data
+// matrix.  Throws rangecheckerror or notenoughmemory as getdatamatrix does.
+void maketable(csvtree tree, csvtable& table);
+
 }  // namespace ostrel
 
 #endif  // OSTREL_DRIVER_CSVTABLE_H_

@@ -4,6 +4,8 @@
 #ifndef OSTREL_DRIVER_PROGRAM_H_
 #define OSTREL_DRIVER_PROGRAM_H_
 
+#include <string>
+
 namespace ostrel {
 
 // Exit statuses of the program.
@@ -17,6 +19,15 @@ constexpr int kExitNoInitialMultipliers = 999;  // the shell sees 231
 // Runs the whole program on argv[1..3] and returns the exit status.  The
 // report and every message go to standard output; warnings to standard error.
 int runprogram(int argc, char** argv);
+
+struct csvtable;
+
+// Plans from three loaded tables: sets up the problem, runs the optimiser and
+// appends the report (or the line that says why there is none) to `out`.
+// Returns the exit status.  runprogram calls it after loading; the fuzzing
+// harness calls it on tables parsed from memory.
+int planandreport(const csvtable& techniquetable, const csvtable& targettable,
+                  const csvtable& resourcetable, std::string& out);
 
 }  // namespace ostrel
 

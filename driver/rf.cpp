@@ -11,9 +11,14 @@ loadfailure::loadfailure(const std::string& p)
 void rf(int i, const std::vector<std::string>& args, csvtable& table) {
   // args[0] is the program's own name; a missing argument is the empty path.
   std::string path = static_cast<size_t>(i) < args.size() ? args[static_cast<size_t>(i)] : std::string();
-  table.tree = parsecsvfile(path);
-  if (table.tree.empty()) throw loadfailure(path);
-  warnparsestop(table.tree);
+  csvtree tree = parsecsvfile(path);
+  if (tree.empty()) throw loadfailure(path);
+  warnparsestop(tree);
+  maketable(std::move(tree), table);
+}
+
+void maketable(csvtree tree, csvtable& table) {
+  table.tree = std::move(tree);
   table.rowheaders = getrowheaders(table.tree);
   table.colheaders = getcolheaders(table.tree);
   table.data = getdatamatrix(table.tree);

@@ -12,25 +12,12 @@ namespace ostrel {
 
 namespace {
 
-// Everything the program writes to standard output goes through this one
-// buffer, written out once at the end (or when a failure ends the run).
-class outputbuffer {
- public:
-  std::string text;
-
-  void flush() {
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    text.clear();
-  }
-  // Ends what was written so far with a line end, then writes `line`.
-  void failure(const std::string& line) {
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    text += line;
-    text += '\n';
-    flush();
-  }
-};
+// Ends what `out` holds so far with a line end, then appends `line`.
+void appendfailure(std::string& out, const std::string& line) {
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  out += line;
+  out += '\n';
+}
 
 std::string invalidmodelline(const invalidmodel& e, const csvtable& techniquetable) {
   std::string line = "invalid model: ";
@@ -69,47 +56,68 @@ std::string initialsearchline(int64_t trys) {
   return std::string("after ") + count + " trys could not find initial resolving multipliers";
 }
 
+// Runs `work`, turning the failures that any stage may raise into their line
+// in `out` and their exit status.
+template <typename Work>
+int withfailures(std::string& out, Work work) {
+  try {
+    return work();
+  } catch (const rangecheckerror& e) {
+    appendfailure(out, e.what());
+    return kExitRangeCheck;
+  } catch (const notenoughmemory& e) {
+    appendfailure(out, e.what());
+    return kExitNoMemory;
+  } catch (const std::bad_alloc&) {
+    appendfailure(out, "not enough memory: an allocation failed");
+    return kExitNoMemory;
+  } catch (const std::length_error&) {
+    appendfailure(out, "not enough memory: an allocation was larger than this machine allows");
+    return kExitNoMemory;
+  }
+}
+
 }  // namespace
 
-int runprogram(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + (argc > 0 ? argc : 0));
-  outputbuffer out;
-  csvtable techniquetable, targettable, resourcetable;
-  try {
-    rf(1, args, techniquetable);
-    rf(2, args, targettable);
-    rf(3, args, resourcetable);
+int planandreport(const csvtable& techniquetable, const csvtable& targettable,
+                  const csvtable& resourcetable, std::string& out) {
+  return withfailures(out, [&]() {
     planningproblem problem = setupproblem(techniquetable, targettable, resourcetable);
     optimiser = optimisers::elvards;
     try {
       ostrelmethod(problem.techniques, problem.targets, problem.resources,
                    problem.multipliers, problem.intensities);
     } catch (const invalidmodel& e) {
-      out.failure(invalidmodelline(e, techniquetable));
+      appendfailure(out, invalidmodelline(e, techniquetable));
       return kExitInvalidModel;
     } catch (const initialsearchfailed& e) {
-      out.failure(initialsearchline(e.trys));
+      appendfailure(out, initialsearchline(e.trys));
       return kExitNoInitialMultipliers;
     }
-    writereport(techniquetable, problem, out.text);
-    out.flush();
+    writereport(techniquetable, problem, out);
     return kExitOk;
-  } catch (const loadfailure& e) {
-    out.failure(e.what());
-    return kExitLoadFailed;
-  } catch (const rangecheckerror& e) {
-    out.failure(e.what());
-    return kExitRangeCheck;
-  } catch (const notenoughmemory& e) {
-    out.failure(e.what());
-    return kExitNoMemory;
-  } catch (const std::bad_alloc&) {
-    out.failure("not enough memory: an allocation failed");
-    return kExitNoMemory;
-  } catch (const std::length_error&) {
-    out.failure("not enough memory: an allocation was larger than this machine allows");
-    return kExitNoMemory;
-  }
+  });
+}
+
+int runprogram(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + (argc > 0 ? argc : 0));
+  // Everything for standard output is gathered here and written once.
+  std::string out;
+  csvtable techniquetable, targettable, resourcetable;
+  int status = withfailures(out, [&]() {
+    try {
+      rf(1, args, techniquetable);
+      rf(2, args, targettable);
+      rf(3, args, resourcetable);
+    } catch (const loadfailure& e) {
+      appendfailure(out, e.what());
+      return kExitLoadFailed;
+    }
+    return planandreport(techniquetable, targettable, resourcetable, out);
+  });
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+  return status;
 }
 
 }  // namespace ostrel

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Runs the whole program on generated models of growing size.
+
+  runsizes.py BINARY [--runs 5] [--sizes SPEC,...] [--ref OTHER_BINARY]
+              [--models DIR]
+
+SPEC is PRODUCTSxTECHNIQUES[@DENSITY][:dense][:nomaker], for example
+400x400@0.05 or 1990x1990:dense.  For each model it prints the median wall
+time over --runs runs, the peak resident memory, the input size and their
+ratio, and the exit status, as a Markdown table.  With --ref it also runs
+OTHER_BINARY once and says whether the two outputs are byte-identical.
+Models are generated once into --models (default: bench/models) and reused.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_SIZES = ("100x100@0.05,400x400@0.05,1000x1000@0.05,2700x2700@0.05,"
+                 "500x500:dense,1000x1000:dense,1990x1990:dense,1000x1000@0.05:nomaker")
+
+
+def parse_spec(spec):
+    parts = spec.split(":")
+    size = parts[0]
+    flags = set(parts[1:])
+    density = 0.05
+    if "@" in size:
+        size, d = size.split("@")
+        density = float(d)
+    k, t = (int(x) for x in size.split("x"))
+    return k, t, density, flags
+
+
+def model_dir(models, spec):
+    return os.path.join(models, spec.replace(":", "_").replace("@", "_d"))
+
+
+def ensure_model(models, spec):
+    k, t, density, flags = parse_spec(spec)
+    d = model_dir(models, spec)
+    if not os.path.exists(os.path.join(d, "resources.csv")):
+        cmd = [sys.executable, os.path.join(HERE, "genmodel.py"), d, "--products", str(k),
+               "--techniques", str(t), "--density", str(density)]
+        if "dense" in flags:
+            cmd.append("--dense")
+        if "nomaker" in flags:
+            cmd += ["--fail", "nomaker"]
+        subprocess.run(cmd, check=True)
+    return d
+
+
+def run_once(binary, d):
+    """-> (seconds, peak KiB, status, stdout)"""
+    args = [binary] + [os.path.join(d, n) for n in ("techniques.csv", "targets.csv", "resources.csv")]
+    t0 = time.monotonic()
+    p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    out = p.stdout.read()
+    _, status, usage = os.wait4(p.pid, 0)
+    secs = time.monotonic() - t0
+    return secs, usage.ru_maxrss, os.waitstatus_to_exitcode(status), out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("binary")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--sizes", default=DEFAULT_SIZES)
+    ap.add_argument("--ref")
+    ap.add_argument("--models", default=os.path.join(HERE, "models"))
+    a = ap.parse_args()
+
+    print("| model | input MB | median s | peak MB | peak / input | status |%s" %
+          (" same as ref |" if a.ref else ""))
+    print("|---|---|---|---|---|---|%s" % ("---|" if a.ref else ""))
+    for spec in a.sizes.split(","):
+        d = ensure_model(a.models, spec)
+        size = sum(os.path.getsize(os.path.join(d, n))
+                   for n in ("techniques.csv", "targets.csv", "resources.csv"))
+        runs = [run_once(a.binary, d) for _ in range(a.runs)]
+        secs = statistics.median(r[0] for r in runs)
+        peak = max(r[1] for r in runs) / 1024.0
+        status = runs[0][2]
+        same = ""
+        if a.ref:
+            ref = run_once(a.ref, d)
+            same = " %s |" % ("yes" if (ref[2], ref[3]) == (status, runs[0][3]) else "NO")
+        print("| %s | %.1f | %.3f | %.0f | %.1f | %d |%s" %
+              (spec, size / 1e6, secs, peak, peak * 1024 * 1024 / size, status, same))
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()
