@@ -54,9 +54,14 @@ struct csvcell {
 struct parsestop {
   bool early = false;     // true when bytes were left unread
   bool atbyte26 = false;  // the stop was at byte 26, which ends data by design
-  int64_t line = 0;       // 1-based line of the byte that stopped the grammar
-  int64_t column = 0;     // 1-based column (in bytes) of that byte
-  symbol found = symbol::eofsym;
+  // The data ended inside a quoted field: that field keeps the text read up
+  // to the end of the data and is the tree's last cell.  Nothing is unread.
+  bool unclosedquote = false;
+  // 1-based line and column (in bytes) of the byte that stopped the grammar
+  // when early, of the field's opening quote when unclosedquote; else 0.
+  int64_t line = 0;
+  int64_t column = 0;
+  symbol found = symbol::eofsym;  // the symbol of the byte that stopped it
 };
 
 // A parsed table.  Owns all its cells and texts; cellrefs index into it.

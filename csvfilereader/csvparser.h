@@ -1,0 +1,107 @@
+// The parse of one CSV text: a lexer over its bytes and the grammar that
+// builds the cell tree from the lexer's symbols.  One object per parse.
+#ifndef OSTREL_CSVFILEREADER_CSVPARSER_H_
+#define OSTREL_CSVFILEREADER_CSVPARSER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "csvfilereader/csvfilereader.h"
+
+namespace ostrel {
+
+class csvparser {
+ public:
+  // Will parse `bytes` into the new tree `tree`, which is named `source`.
+  // REQUIRES: bytes.size() < kMaxFileSize.
+  csvparser(std::string_view bytes, const std::string& source, csvtree& tree);
+
+  // Runs the grammar over the whole text, drops a trailing empty row and
+  // records where the grammar stopped.
+  void parse();
+
+ private:
+  // Lexer.  The current byte is data_[position_]; position_ == size_ stands
+  // for the position past the last byte, where the symbol is always eofsym.
+
+  /// Empties root_, currentrow_ and currentcell_ and goes to the first byte.
+  void initialise();
+  /// The symbol at the current position.
+  symbol thetoken() const;
+  /// Whether the current symbol is `s`; does not move.
+  bool peek(symbol s) const;
+  /// Whether the current symbol is in `set`; does not move.
+  bool isoneof(symbolset set) const;
+  /// Moves to the next byte, never past the end of the data.
+  void nextsymbol();
+  /// If the current symbol is `s`, moves past it and returns true.
+  bool have(symbol s);
+  /// If the current symbol is in `set`, moves past it and returns true.
+  bool haveoneof(symbolset set);
+
+  // Grammar.  It never fails: it stops at the first symbol it does not
+  // expect, and the tree keeps what was read until then.
+
+  /// The whole text: a first record, then one record after every line feed.
+  void parsewholefile();
+  /// Makes the first row head and parses the first record into it.
+  void parseheader();
+  /// Makes a new row head below the current row and makes it current.
+  void startrow();
+  /// One record: fields separated by commas.
+  void parserecord();
+  /// One field: quoted when it starts with a double quote, else bare.
+  void parsefield();
+  /// A quoted field whose opening quote was accepted: always text.
+  void parsedelimitedfield();
+  /// Adds the current byte to the quoted field's text (up to 255) and moves on.
+  void appendcurrentchar();
+  /// An unquoted field: empty text, a number or a text.
+  void parsebarefield();
+  /// An unquoted field with no bytes: an empty text cell.
+  void emptyfield();
+  /// Starts a field at the current position: appends its cell to the row.
+  void markbegin();
+  /// Ends an unquoted field at the current position and resolves it.
+  void markend();
+  /// A number when the field's first byte is a digit, else a text.
+  void resolvetoken();
+  /// Makes the current cell a number from the field's first 80 bytes.
+  void resolvedigits();
+  /// Makes the current cell a text of the field's first 79 bytes.
+  void resolvealpha();
+  /// Makes the current cell a text cell holding `text` (at most 255 bytes).
+  void setalpha(std::string_view text);
+  /// Drops the last row when it is nothing but one empty field (or no
+  /// field); `r` is the link to the first row head to look at.
+  void removetrailingnull(cellref& r);
+  /// Whether `c` is an empty text that is alone in its row.
+  bool onlynulls(cellref c) const;
+
+  /// Makes a node at the end of the tree's cell store and returns it.
+  cellref newcell();
+  /// Fills in the tree's parsestop from where the grammar ended.
+  void recordstop();
+  /// The 1-based line and column of byte `at`.
+  void locate(size_t at, int64_t& line, int64_t& column) const;
+
+  const unsigned char* data_;
+  size_t size_;
+  size_t position_ = 0;
+  size_t tokenstart_ = 0;  // first byte of the current field
+  size_t tokenend_ = 0;    // the byte that ended the current unquoted field
+  csvtree& tree_;
+  cellref root_ = nocell;
+  cellref currentrow_ = nocell;
+  cellref currentcell_ = nocell;
+
+  // The text of the quoted field being read: its first 255 bytes.
+  unsigned char fieldtext_[255];
+  size_t fieldlength_ = 0;
+};
+
+}  // namespace ostrel
+
+#endif  // OSTREL_CSVFILEREADER_CSVPARSER_H_
