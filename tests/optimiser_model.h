@@ -1,0 +1,75 @@
+// Small planning models for the optimiser's tests, written as tables.
+#ifndef OSTREL_TESTS_OPTIMISER_MODEL_H_
+#define OSTREL_TESTS_OPTIMISER_MODEL_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "common/checkedarray.h"
+#include "ostrel/relativetargets.h"
+#include "ostrel/runstate.h"
+
+namespace ostrel {
+
+using floats = std::vector<float>;
+using table = std::vector<floats>;
+
+inline array1<float> vector0(const char* name, const floats& values) {
+  array1<float> a(name, 0, static_cast<int64_t>(values.size()) - 1);
+  for (size_t i = 0; i < values.size(); i++) a[static_cast<int64_t>(i)] = values[i];
+  return a;
+}
+
+inline void setall(array1<float>& a, const floats& values) {
+  for (size_t i = 0; i < values.size(); i++) a[a.lo() + static_cast<int64_t>(i)] = values[i];
+}
+
+inline floats valuesof(const array1<float>& a) {
+  return floats(a.data(), a.data() + a.size());
+}
+
+// The technique table from one row of outputs and one row of inputs (stored
+// negative) per technique; `products` columns each.
+inline array3<float> techniquetable(int64_t products, const table& outputs, const table& inputs) {
+  int64_t T = static_cast<int64_t>(outputs.size());
+  array3<float> techniques("techniques", 1, T, 0, 1, 0, products - 1);
+  for (int64_t t = 1; t <= T; t++) {
+    for (int64_t j = 0; j < products; j++) {
+      techniques(t, 0, j) = outputs[t - 1][j];
+      techniques(t, 1, j) = inputs[t - 1][j];
+    }
+  }
+  return techniques;
+}
+
+// A model and a run over it, the working arrays already claimed.  The run
+// sees the targets as given (no relative targets, no rescaling); multipliers
+// start at 1 and intensities at 0.
+struct testrun {
+  testrun(const table& outputs, const table& inputs, const floats& targetvalues,
+          const floats& resourcevalues)
+      : techniques(techniquetable(static_cast<int64_t>(targetvalues.size()), outputs, inputs)),
+        targets(vector0("targets", targetvalues)),
+        resources(vector0("resources", resourcevalues)),
+        multipliers("multipliers", 0, techniques.hi3()),
+        intensities("intensities", 1, techniques.hi1()),
+        outputindex(outputindexof(techniques)),
+        run(outputindex, techniques, targets, resources, multipliers, intensities) {
+    multipliers.fill(1.0f);
+    run.claimheapspace();
+  }
+  testrun(const testrun&) = delete;
+  testrun& operator=(const testrun&) = delete;
+
+  array3<float> techniques;
+  array1<float> targets;
+  array1<float> resources;
+  array1<float> multipliers;
+  array1<float> intensities;
+  array1<int64_t> outputindex;
+  runstate run;
+};
+
+}  // namespace ostrel
+
+#endif  // OSTREL_TESTS_OPTIMISER_MODEL_H_

@@ -1,0 +1,102 @@
+// The run's set-up: firstinput, the working arrays, each technique's product,
+// relative targets and the rescaling of the model to them.
+#include <gtest/gtest.h>
+
+#include "optimiser_model.h"
+
+namespace ostrel {
+namespace {
+
+TEST(FindFirstInput, LowestProductWithAPositiveInputEntry) {
+  struct positiveinput {
+    int64_t t, j;
+    float value;
+  };
+  struct example {
+    const char* what;
+    int64_t T;
+    std::vector<positiveinput> entries;
+    int64_t expect;
+  } examples[] = {
+      {"ordinary table: inputs negative", 2, {}, 5},
+      {"each technique lowers the bound", 2, {{2, 3, 1.5f}, {1, 5, 2.0f}}, 3},
+      {"a later higher entry does not raise it", 2, {{1, 2, 1.0f}, {2, 4, 1.0f}}, 2},
+      {"no techniques", 0, {}, 5},
+  };
+  for (const example& e : examples) {
+    array3<float> techniques("techniques", 1, e.T, 0, 1, 0, 5);
+    for (int64_t t = 1; t <= e.T; t++) {
+      techniques(t, 0, 0) = 1.0f;
+      techniques(t, 1, 1) = -1.0f;
+    }
+    for (const positiveinput& p : e.entries) techniques(p.t, 1, p.j) = p.value;
+    array1<int64_t> outputindex("outputindex", 1, e.T);
+    array1<float> targets("targets", 0, 5), resources("resources", 0, 5),
+        multipliers("multipliers", 0, 5), intensities("intensities", 1, e.T);
+    runstate run(outputindex, techniques, targets, resources, multipliers, intensities);
+    EXPECT_EQ(run.findfirstinput(), e.expect) << e.what;
+    run.claimheapspace();
+    EXPECT_EQ(run.firstinput, e.expect) << e.what;
+  }
+}
+
+TEST(ClaimHeapSpace, WorkingArraysHaveTheModelsBounds) {
+  testrun m({{0, 1, 0}, {0, 0, 2}}, {{-1, 0, 0}, {0, -1, 0}}, {1, 1, 0}, {5, 0, 0});
+  runstate& r = m.run;
+  EXPECT_EQ(r.headroom.lo(), 0);
+  EXPECT_EQ(r.headroom.hi(), 2);
+  EXPECT_EQ(r.outputvalues.hi1(), 2);
+  EXPECT_EQ(r.outputvalues.hi2(), 2);
+  EXPECT_EQ(r.availability.size(), 3);
+  EXPECT_EQ(r.consumervalues.hi(), 2);
+  EXPECT_EQ(r.totals.hi(), 2);
+  EXPECT_EQ(r.equated.hi(), 2);
+  r.freeheapspace();
+  EXPECT_TRUE(r.totals.empty());
+  EXPECT_THROW(r.equated[0], rangecheckerror);
+}
+
+TEST(OutputIndex, HighestProductWithAPositiveOutputWins) {
+  array3<float> techniques =
+      techniquetable(5, {{0, 0, 3, 0, 1}, {2, 0, 0, 0, 0}, {1, -1, 0, 0, 0}},
+                     {{-1, 0, 0, 0, 0}, {0, 0, 0, 0, -1}, {0, 0, 0, 0, 0}});
+  array1<int64_t> outputindex = outputindexof(techniques);
+  EXPECT_EQ(outputindex[1], 4);
+  EXPECT_EQ(outputindex[2], 0);
+  EXPECT_EQ(outputindex[3], 0);
+}
+
+TEST(RelativeTargets, MeasuredInTheFirstProductsTarget) {
+  EXPECT_EQ(valuesof(relativetargetsof(vector0("targets", {4, 0, 2, -1}))),
+            (floats{1, 0, 0.5f, -0.25f}));
+  // A negative first target flips every sign.
+  EXPECT_EQ(valuesof(relativetargetsof(vector0("targets", {-2, 4, 0}))), (floats{1, -2, 0}));
+}
+
+// Every coefficient is divided by its own product's relative target, whichever
+// technique holds it; zero-target products keep their units.
+TEST(ScaleToTargets, EachElementByItsProductsRelativeTarget) {
+  // Products: 0 target 2, 1 target 4, 2 target 0.  Technique 1 makes 3 of
+  // product 1 from 1 of product 0 and 2 of product 2; technique 2 makes 1 of
+  // product 2 from 4 of product 1.
+  array3<float> techniques = techniquetable(3, {{0, 3, 0}, {0, 0, 1}}, {{-1, 0, -2}, {0, -4, 0}});
+  array1<float> targets = vector0("targets", {2, 4, 0});
+  array1<float> resources = vector0("resources", {10, 6, 7});
+  array1<float> relativetargets = relativetargetsof(targets);
+  scaletotargets(techniques, resources, targets, relativetargets);
+
+  EXPECT_EQ(valuesof(resources), (floats{10, 3, 7}));
+  EXPECT_EQ(techniques(1, 0, 1), 1.5f);
+  EXPECT_EQ(techniques(1, 1, 0), -1.0f);
+  EXPECT_EQ(techniques(1, 1, 2), -2.0f);
+  EXPECT_EQ(techniques(2, 0, 2), 1.0f);
+  EXPECT_EQ(techniques(2, 1, 1), -2.0f);
+
+  unscalefromtargets(techniques, resources, targets, relativetargets);
+  EXPECT_EQ(valuesof(resources), (floats{10, 6, 7}));
+  EXPECT_EQ(techniques(1, 0, 1), 3.0f);
+  EXPECT_EQ(techniques(2, 1, 1), -4.0f);
+}
+
+}  // namespace
+}  // namespace ostrel
