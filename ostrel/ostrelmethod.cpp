@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ostrel/ostrel.h"
+#include "ostrel/relativetargets.h"
 #include "ostrel/runstate.h"
 
 namespace ostrel {
@@ -45,56 +46,25 @@ void checkmodel(const array3<float>& techniques, const array1<float>& targets,
   }
 }
 
-// Divides (or, undoing, multiplies) every element of the technique table and
-// every stock by the relative target of its product, where that target is
-// not 0.
-void rescaletoproducts(array3<float>& techniques, array1<float>& resources,
-                       const array1<float>& targets, const array1<float>& relativetargets,
-                       bool undo) {
-  for (int64_t t = 1; t <= techniques.hi1(); t++) {
-    for (int64_t s = 0; s <= 1; s++) {
-      for (int64_t j = 0; j <= techniques.hi3(); j++) {
-        if (targets[j] == 0.0f) continue;
-        float& element = techniques(t, s, j);
-        element = undo ? element * relativetargets[j] : element / relativetargets[j];
-      }
-    }
-  }
-  for (int64_t j = 0; j <= targets.hi(); j++) {
-    if (targets[j] == 0.0f) continue;
-    resources[j] = undo ? resources[j] * relativetargets[j] : resources[j] / relativetargets[j];
-  }
-}
-
 }  // namespace
 
 void ostrelmethod(array3<float>& techniques, array1<float>& targets, array1<float>& resources,
                   array1<float>& multipliers, array1<float>& intensities) {
   checkmodel(techniques, targets, resources, multipliers, intensities);
 
-  array1<int64_t> outputindex("outputindex", 1, techniques.hi1());
+  array1<int64_t> outputindex = outputindexof(techniques);
   stepsize = kStartStepsize;
-  array1<float> relativetargets("relativetargets", targets.lo(), targets.hi());
-  for (int64_t j = 0; j <= targets.hi(); j++) {
-    relativetargets[j] = targets[j] == 0.0f ? 0.0f : targets[j] / targets[0];
-  }
-  // Products upwards: the highest product with a positive output wins.
-  for (int64_t t = 1; t <= techniques.hi1(); t++) {
-    for (int64_t j = 0; j <= techniques.hi3(); j++) {
-      if (techniques(t, 0, j) > 0.0f) outputindex[t] = j;
-    }
-  }
-
-  rescaletoproducts(techniques, resources, targets, relativetargets, false);
+  array1<float> relativetargets = relativetargetsof(targets);
+  scaletotargets(techniques, resources, targets, relativetargets);
   runstate run(outputindex, techniques, relativetargets, resources, multipliers, intensities);
   try {
     run.indexedmethod();
   } catch (const initialsearchfailed&) {
     // The caller gets its technique table and stocks back either way.
-    rescaletoproducts(techniques, resources, targets, relativetargets, true);
+    unscalefromtargets(techniques, resources, targets, relativetargets);
     throw;
   }
-  rescaletoproducts(techniques, resources, targets, relativetargets, true);
+  unscalefromtargets(techniques, resources, targets, relativetargets);
 }
 
 }  // namespace ostrel
