@@ -24,6 +24,31 @@ locale_t clocale() {
   return c;
 }
 
+// The end of the longest hexadecimal form at the start of [p, end) once its
+// 0x is stripped: hex digits, an optional point and more of them (at least one
+// digit in all), then a p exponent only when it has a decimal digit; p itself
+// when there is no digit at all.
+const char* hexformend(const char* p, const char* end) {
+  const char* start = p;
+  while (p < end && ishexdigitbyte(*p)) ++p;
+  bool digit = p != start;
+  if (p < end && *p == '.') {
+    const char* fraction = ++p;
+    while (p < end && ishexdigitbyte(*p)) ++p;
+    digit = digit || p != fraction;
+  }
+  if (!digit) return start;
+  if (p < end && (*p == 'p' || *p == 'P')) {
+    const char* e = p + 1;
+    if (e < end && (*e == '+' || *e == '-')) ++e;
+    if (e < end && isdigitbyte(*e)) {
+      while (e < end && isdigitbyte(*e)) ++e;
+      p = e;
+    }
+  }
+  return p;
+}
+
 }  // namespace
 
 float convertnumberslow(const char* text, size_t length) {
@@ -45,8 +70,9 @@ float convertnumberslow(const char* text, size_t length) {
 
 // Fast path: std::from_chars is correctly rounded and locale-free, so for a
 // text that begins with a digit it gives strtof's value wherever it succeeds.
-// It differs in three places, each sent elsewhere: the 0x prefix (stripped
-// here and read as chars_format::hex), a 0x with no hex digit after it (strtof
+// It differs in three places, each handled apart: the 0x prefix (stripped
+// here and the hex form, measured first so that from_chars sees only a valid
+// one, read as chars_format::hex), a 0x with no hex digit after it (strtof
 // reads just the 0), and values out of the float range or below its normal
 // range (result_out_of_range: strtof decides between infinity, denormal and 0).
 float convertnumber(const char* text, size_t length) {
@@ -56,11 +82,10 @@ float convertnumber(const char* text, size_t length) {
   std::from_chars_result r;
   if (length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     const char* digits = text + 2;
-    bool hasdigit = digits < end && (ishexdigitbyte(digits[0]) ||
-                                     (digits[0] == '.' && digits + 1 < end &&
-                                      ishexdigitbyte(digits[1])));
-    if (!hasdigit) return 0.0f;
-    r = std::from_chars(digits, end, value, std::chars_format::hex);
+    const char* formend = hexformend(digits, end);
+    if (formend == digits) return 0.0f;
+    r = std::from_chars(digits, formend, value, std::chars_format::hex);
+    if (r.ptr != formend) return convertnumberslow(text, length);
   } else {
     r = std::from_chars(text, end, value, std::chars_format::general);
   }
