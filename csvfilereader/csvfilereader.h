@@ -101,8 +101,8 @@ class csvtree {
 csvtree parsecsvfile(const std::string& path);
 
 // Parses bytes held in memory as parsecsvfile parses a file's contents
-// (`source` names them in messages).  Empty tree when no row is left.
-// REQUIRES: bytes.size() < kMaxFileSize.
+// (`source` names them in messages).  Empty tree when no row is left, and,
+// as for a file, when there are kMaxFileSize bytes or more.
 csvtree parsecsvbytes(std::string_view bytes, const std::string& source = "");
 
 // rowcount of the tree: the number of rows (0 for an empty tree).

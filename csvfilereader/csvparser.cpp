@@ -1,8 +1,10 @@
 #include "csvfilereader/csvparser.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "csvfilereader/advisehugepages.h"
 #include "csvfilereader/numberconversion.h"
 
 namespace ostrel {
@@ -54,6 +56,7 @@ csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree&
   size_t fields = rows + commas;
   tree_.cells_.reserve(1 + rows + fields);
   tree_.texts_.reserve(1 + fields + size_);
+  advisehugepages(tree_.cells_.data(), tree_.cells_.capacity() * sizeof(csvcell));
 }
 
 void csvparser::parse() {

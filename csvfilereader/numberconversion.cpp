@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -15,6 +16,12 @@ bool isdigitbyte(char c) { return c >= '0' && c <= '9'; }
 
 bool ishexdigitbyte(char c) {
   return isdigitbyte(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Whether byte c after a run of decimal digits can make the number more than
+// that run: a further digit, a point, an exponent or the x of a hex form.
+bool continuesnumber(char c) {
+  return isdigitbyte(c) || c == '.' || c == 'e' || c == 'E' || c == 'x' || c == 'X';
 }
 
 // The "C" locale, made once: strtof_l under it reads a point as the decimal
@@ -78,6 +85,18 @@ float convertnumberslow(const char* text, size_t length) {
 float convertnumber(const char* text, size_t length) {
   if (length == 0 || !isdigitbyte(text[0])) return convertnumberslow(text, length);
   const char* end = text + length;
+  // Fastest path, for whole numbers: a run of at most 7 digits that nothing
+  // able to continue a number follows (no digit, point, exponent letter or
+  // hex x) is below 2^24, so its value as an integer is the float exactly.
+  size_t run = 0;
+  uint32_t whole = 0;
+  while (run < length && run < 8 && isdigitbyte(text[run])) {
+    whole = whole * 10 + static_cast<uint32_t>(text[run] - '0');
+    ++run;
+  }
+  if (run <= 7 && (run == length || !continuesnumber(text[run]))) {
+    return static_cast<float>(whole);
+  }
   float value = 0.0f;
   std::from_chars_result r;
   if (length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "csvfilereader/advisehugepages.h"
 #include "csvfilereader/csvfilereader.h"
 #include "csvfilereader/csvparser.h"
 
@@ -51,6 +52,7 @@ csvtree parsecsvfile(const std::string& path) {
   size_t size = static_cast<size_t>(info.st_size);
   // Sized to the file and left uninitialised: the read fills it whole.
   std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(size + 1);
+  advisehugepages(buffer.get(), size);
   ssize_t got = size == 0 ? 0 : read(file.get(), buffer.get(), size);
   if (got < 0 || static_cast<size_t>(got) != size) return failed();
   return parsecsvbytes(std::string_view(buffer.get(), size), path);
