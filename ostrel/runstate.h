@@ -65,6 +65,9 @@ class runstate {
   // some technique; K when there is none.
   int64_t findfirstinput() const;
 
+  // The routines below use the working arrays.
+  // REQUIRES: claimheapspace has run (indexedmethod calls it first).
+
   // Attempts until every product with a positive target has a positive
   // total, raising the starved products' multipliers between attempts.
   // Throws initialsearchfailed(trys) once trys exceeds 10000 x T.
