@@ -173,8 +173,8 @@ TEST(Grammar, ByteClasses) {
   }
 }
 
-TEST(Grammar, NumberTableTakesTwelveBytesPerCell) {
-  // 1000 rows of 10 numbers; a row head per row is the only overhead.
+TEST(Grammar, NumberTableTakesTwelveBytesPerNode) {
+  // 1000 rows of 10 numbers: 11000 nodes (row heads included), no text.
   std::string text;
   for (int i = 0; i < 1000; ++i) {
     for (int j = 0; j < 10; ++j) {
@@ -186,8 +186,8 @@ TEST(Grammar, NumberTableTakesTwelveBytesPerCell) {
   }
   csvtree tree = parsecsvbytes(text);
   ASSERT_EQ(tree.cellcount(), 11000u);
-  double bytespercell = static_cast<double>(tree.memoryusage()) / 10000.0;
-  EXPECT_LE(bytespercell, 12.0 * 1.1 + 0.1) << tree.memoryusage() << " bytes";
+  double bytespernode = static_cast<double>(tree.memoryusage()) / 11000.0;
+  EXPECT_LE(bytespernode, 12.1) << tree.memoryusage() << " bytes";
 }
 
 }  // namespace
