@@ -1,6 +1,7 @@
 // The driver of a run: the search for initial multipliers, the main loop of
 // the inner optimiser and the final scaling to the stocks.
 #include <cstdlib>
+#include <vector>
 
 #include "ostrel/ostrel.h"
 #include "ostrel/runstate.h"
@@ -27,7 +28,7 @@ void runstate::initialsearch() {
     trys++;
     stepsize = stepsize * kStepsizeDecay;
     // Tested after every attempt, the one that resolved included.
-    if (static_cast<double>(trys) > mostattempts) throw initialsearchfailed(trys);
+    if (static_cast<double>(trys) > mostattempts) throw initialsearchfailed(trys, starvedproducts());
   }
 }
 
@@ -93,6 +94,14 @@ int64_t runstate::numpostargets() const {
     if (targets[j] > 0.0f) count++;
   }
   return count;
+}
+
+std::vector<int64_t> runstate::starvedproducts() const {
+  std::vector<int64_t> starved;
+  for (int64_t j = 0; j <= targets.hi(); j++) {
+    if (targets[j] > 0.0f && !(totals[j] > 0.0f)) starved.push_back(j);
+  }
+  return starved;
 }
 
 bool runstate::somepositivetargetsstillzero() const {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace ostrel {
 
@@ -44,7 +45,7 @@ invalidmodel::invalidmodel(reason why, int64_t got, int64_t products, int64_t te
       products(products),
       technique(technique) {}
 
-initialsearchfailed::initialsearchfailed(int64_t trys)
-    : std::runtime_error(initialsearchtext(trys)), trys(trys) {}
+initialsearchfailed::initialsearchfailed(int64_t trys, std::vector<int64_t> starved)
+    : std::runtime_error(initialsearchtext(trys)), trys(trys), starved(std::move(starved)) {}
 
 }  // namespace ostrel

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/checkedarray.h"
 
@@ -43,8 +44,11 @@ class invalidmodel : public std::runtime_error {
 // The initial search gave up after `trys` attempts.
 class initialsearchfailed : public std::runtime_error {
  public:
-  explicit initialsearchfailed(int64_t trys);
+  explicit initialsearchfailed(int64_t trys, std::vector<int64_t> starved = {});
   int64_t trys;
+  // The products, upwards, that had a target above 0 and a total not above 0
+  // in the last attempt: the ones the search could not get made.
+  std::vector<int64_t> starved;
 };
 
 // Runs one whole optimisation.

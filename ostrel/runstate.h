@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "common/checkedarray.h"
 
@@ -87,6 +88,8 @@ class runstate {
   int64_t numpostargets() const;
   // True when some product has a target above 0 and a total not above 0.
   bool somepositivetargetsstillzero() const;
+  // Those products, upwards: what initialsearchfailed reports.
+  std::vector<int64_t> starvedproducts() const;
 
   // Sets totals from the intensities and marks the equated products.
   void computetotalsetc();
