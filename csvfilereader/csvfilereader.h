@@ -62,6 +62,7 @@ struct parsestop {
   int64_t line = 0;
   int64_t column = 0;
   symbol found = symbol::eofsym;  // the symbol of the byte that stopped it
+  uint8_t byte = 0;               // that byte itself, when early
 };
 
 // A parsed table.  Owns all its cells and texts; cellrefs index into it.

@@ -275,7 +275,8 @@ void csvparser::recordstop() {
   parsestop& stop = tree_.stop_;
   stop.early = true;
   stop.found = thetoken();
-  stop.atbyte26 = data_[position_] == 26;
+  stop.byte = data_[position_];
+  stop.atbyte26 = stop.byte == 26;
   locate(position_, stop.line, stop.column);
 }
 

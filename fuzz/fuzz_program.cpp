@@ -1,0 +1,147 @@
+// Fuzzes the whole program on three tables cut from one input.
+//
+// The input is split at its first two bytes 0xFF into the technique, target
+// and resource tables (a missing piece is an empty table).  Each is parsed
+// from memory and loaded as the program loads a file; a piece that would not
+// load (no row) ends the run, as status 2 would.  So that every run is quick,
+// pieces are capped at kMaxPiece bytes and the technique table at
+// kMaxTechniques columns and 2 * kMaxProducts data rows.
+//
+// planandreport must end with a documented status and output of the right
+// shape: the six-line report for 0, else one line that begins as that
+// status's message does.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "csvfilereader/csvfilereader.h"
+#include "driver/csvtable.h"
+#include "driver/program.h"
+
+namespace {
+
+constexpr size_t kMaxPiece = 4096;
+constexpr int64_t kMaxTechniques = 24;
+constexpr int64_t kMaxProducts = 24;
+constexpr char kCut = '\xff';
+constexpr std::string_view kNoMultipliers = " trys could not find initial resolving multipliers\n";
+
+void check(bool ok, const char* what, const std::string& out) {
+  if (!ok) {
+    std::fprintf(stderr, "fuzz_program: %s\noutput:\n%s\n", what, out.c_str());
+    std::abort();
+  }
+}
+
+bool startswith(const std::string& s, std::string_view prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Reads one report number line: `count` items, each a comma and a number
+// right-aligned in at least 12 characters; returns the position after its
+// line end, or npos.
+size_t numberline(const std::string& out, size_t at, int64_t count) {
+  for (int64_t k = 0; k < count; ++k) {
+    if (at >= out.size() || out[at] != ',') return std::string::npos;
+    size_t end = out.find_first_of(",\n", at + 1);
+    if (end == std::string::npos || end - at - 1 < 12) return std::string::npos;
+    std::string item = out.substr(at + 1, end - at - 1);
+    size_t lead = item.find_first_not_of(' ');
+    std::string number = item.substr(lead);
+    bool special = number == "inf" || number == "-inf" || number == "nan" || number == "-nan";
+    size_t point = number.find('.');
+    if (!special && (point == std::string::npos || number.size() - point - 1 != 5)) return std::string::npos;
+    at = end;
+  }
+  if (at >= out.size() || out[at] != '\n') return std::string::npos;
+  return at + 1;
+}
+
+void checkreport(const ostrel::csvtable& techniques, const ostrel::csvtable& resources,
+                 const std::string& out) {
+  int64_t t = techniques.colheaders.hi();
+  int64_t products = resources.data.hi2();
+  std::string names = "intensities\n";
+  for (int64_t k = 1; k <= t; ++k) names += "," + ostrel::headertext(techniques.tree, techniques.colheaders[k]);
+  names += "\n";
+  check(startswith(out, names), "the report does not begin with the technique names", out);
+  size_t at = numberline(out, names.size(), t);
+  check(at != std::string::npos, "the intensities line is malformed", out);
+  check(products <= techniques.rowheaders.hi(), "more valuations than product names", out);
+  std::string productnames = "odvs\n";
+  for (int64_t j = 1; j <= products; ++j) {
+    productnames += "," + ostrel::headertext(techniques.tree, techniques.rowheaders[j]);
+  }
+  productnames += "\n";
+  check(out.compare(at, productnames.size(), productnames) == 0, "the odvs lines are malformed", out);
+  at = numberline(out, at + productnames.size(), products);
+  check(at == out.size(), "the valuations line is malformed or followed by more", out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(bytes), size);
+  std::string_view pieces[3];
+  for (int k = 0; k < 3; ++k) {
+    size_t cut = k < 2 ? input.find(kCut) : std::string_view::npos;
+    pieces[k] = input.substr(0, cut);
+    input = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+    if (pieces[k].size() > kMaxPiece) return 0;
+  }
+  ostrel::csvtable tables[3];
+  for (int k = 0; k < 3; ++k) {
+    ostrel::csvtree tree = ostrel::parsecsvbytes(pieces[k], "table" + std::to_string(k + 1));
+    if (tree.empty()) return 0;
+    if (k == 0 && (ostrel::colcount(tree) - 1 > kMaxTechniques ||
+                   ostrel::rowcount(tree) - 1 > 2 * kMaxProducts + 1)) {
+      return 0;
+    }
+    try {
+      ostrel::maketable(std::move(tree), tables[k]);
+    } catch (const ostrel::rangecheckerror&) {
+      return 0;  // the program's status 201, before any planning
+    } catch (const ostrel::notenoughmemory&) {
+      return 0;
+    }
+  }
+
+  // A fresh process starts the generator from its default seed.
+  std::srand(1);
+  std::string out;
+  int status = ostrel::planandreport(tables[0], tables[1], tables[2], out);
+  check(!out.empty() && out.back() == '\n', "the output does not end with a line end", out);
+  switch (status) {
+    case ostrel::kExitOk:
+      checkreport(tables[0], tables[2], out);
+      break;
+    case ostrel::kExitInvalidModel:
+      check(startswith(out, "invalid model: "), "status 3 without its message", out);
+      break;
+    case ostrel::kExitNoMemory:
+      check(startswith(out, "not enough memory"), "status 4 without its message", out);
+      break;
+    case ostrel::kExitRangeCheck:
+      check(startswith(out, "range check error"), "status 201 without its message", out);
+      break;
+    case ostrel::kExitNoInitialMultipliers:
+      check(startswith(out, "after ") && out.size() > kNoMultipliers.size() &&
+                out.compare(out.size() - kNoMultipliers.size(), kNoMultipliers.size(), kNoMultipliers) == 0,
+            "status 999 without its message", out);
+      break;
+    default:
+      check(false, "an undocumented status", out);
+  }
+  if (status != ostrel::kExitOk) {
+    // One line: the message.  Names quoted in it may hold line feeds, so
+    // only messages without a name are checked for a single line end.
+    if (status != ostrel::kExitInvalidModel) {
+      check(out.find('\n') == out.size() - 1, "the failure is more than one line", out);
+    }
+  }
+  return 0;
+}
