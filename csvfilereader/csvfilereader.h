@@ -65,6 +65,31 @@ struct parsestop {
   uint8_t byte = 0;               // that byte itself, when early
 };
 
+// Where a cell's field begins in the file: 1-based line and byte column (of
+// the opening quote for a quoted field), and whether the field was quoted.
+struct cellplace {
+  cellref cell = nocell;
+  uint32_t line = 0;
+  uint32_t column = 0;
+  bool quoted = false;
+};
+
+// A number written so that it reads as text (and so as 0 in the body).
+struct misreadnumber {
+  float value = 0.0f;   // what it stands for
+  bool negative = false;  // it begins with a minus, which no number can
+  std::string written;  // how to write it, or its magnitude, to read as a number
+};
+
+// Whether `text` is a number but for how it is written: one or more leading
+// blanks, one leading sign, a point with no digit before it (".5" for 0.5),
+// or nothing at all (it was quoted); trailing blanks and carriage returns are
+// allowed.  A zero is not a misread number: it reads as 0 either way.
+bool findmisreadnumber(std::string_view text, misreadnumber& found);
+
+// Misread numbers whose place a tree keeps; it counts the rest.
+constexpr size_t kMisreadNumbersKept = 32;
+
 // A parsed table.  Owns all its cells and texts; cellrefs index into it.
 // The root is the head of the first row, nocell for an empty tree (which is
 // what a failed load gives).
@@ -82,7 +107,13 @@ class csvtree {
   const std::string& source() const { return source_; }
   const parsestop& stop() const { return stop_; }
 
-  // Bytes held by the tree's cells and texts.
+  // The body cells (rows after the first, cells after the first) that are
+  // texts holding a misread number: the places of the first
+  // kMisreadNumbersKept of them, in file order, and how many there are.
+  const std::vector<cellplace>& misreadnumbers() const { return misreadnumbers_; }
+  int64_t misreadnumbercount() const { return misreadnumbercount_; }
+
+  // Bytes held by the tree's cells, texts and kept places.
   size_t memoryusage() const;
   size_t cellcount() const { return cells_.size() - 1; }
 
@@ -90,6 +121,8 @@ class csvtree {
   friend class csvparser;
   std::vector<csvcell> cells_;       // cells_[0] is the unused empty slot
   std::vector<unsigned char> texts_;  // each text: a length byte, then its bytes
+  std::vector<cellplace> misreadnumbers_;
+  int64_t misreadnumbercount_ = 0;
   cellref root_ = nocell;
   std::string source_;
   parsestop stop_;

@@ -65,6 +65,7 @@ void csvparser::parse() {
   recordstop();
   removetrailingnull(root_);
   tree_.root_ = root_;
+  placemisreadnumbers();
   // The reserve above is an upper bound; give back a store that used less
   // than half of it (for a table of numbers, nearly all of the text store).
   if (tree_.cells_.capacity() > 2 * tree_.cells_.size()) tree_.cells_.shrink_to_fit();
@@ -171,7 +172,9 @@ void csvparser::parsedelimitedfield() {
     if (!more) break;
     appendcurrentchar();  // the second quote of the pair stands for one quote
   }
-  setalpha(std::string_view(reinterpret_cast<const char*>(fieldtext_), fieldlength_));
+  std::string_view text(reinterpret_cast<const char*>(fieldtext_), fieldlength_);
+  setalpha(text);
+  notemisreadnumber(text, tokenstart_ - 1, true);
 }
 
 void csvparser::appendcurrentchar() {
@@ -228,7 +231,9 @@ void csvparser::resolvedigits() {
 
 void csvparser::resolvealpha() {
   size_t length = std::min(tokenend_ - tokenstart_, kBareTextBytes);
-  setalpha(std::string_view(reinterpret_cast<const char*>(data_ + tokenstart_), length));
+  std::string_view text(reinterpret_cast<const char*>(data_ + tokenstart_), length);
+  setalpha(text);
+  notemisreadnumber(text, tokenstart_, false);
 }
 
 void csvparser::setalpha(std::string_view text) {
@@ -268,6 +273,51 @@ bool csvparser::onlynulls(cellref c) const {
 cellref csvparser::newcell() {
   tree_.cells_.emplace_back();
   return static_cast<cellref>(tree_.cells_.size() - 1);
+}
+
+void csvparser::notemisreadnumber(std::string_view text, size_t at, bool quoted) {
+  // Cheap tests first: most texts are names, which begin with a letter.  A
+  // bare field that begins with a digit is a number, so only a quoted text
+  // can begin with one.
+  if (text.empty()) return;
+  unsigned char first = static_cast<unsigned char>(text[0]);
+  if (!(first == '-' || first == '+' || first == '.' || first == ' ' ||
+        (first >= '0' && first <= '9'))) {
+    return;
+  }
+  // Only the body: not the first row, not the first cell of a row.
+  if (currentrow_ == root_ || tree_.cells_[currentrow_].next == currentcell_) return;
+  misreadnumber found;
+  if (!findmisreadnumber(text, found)) return;
+  ++tree_.misreadnumbercount_;
+  if (tree_.misreadnumbers_.size() >= kMisreadNumbersKept) return;
+  cellplace place;
+  place.cell = currentcell_;
+  place.quoted = quoted;
+  tree_.misreadnumbers_.push_back(place);
+  misreadoffsets_.push_back(static_cast<uint32_t>(at));
+}
+
+void csvparser::placemisreadnumbers() {
+  // The offsets ascend, so one scan forward places them all; it reads no
+  // further than the last of them.
+  size_t scanned = 0;
+  size_t linestart = 0;
+  uint32_t line = 1;
+  std::vector<cellplace>& places = tree_.misreadnumbers_;
+  for (size_t k = 0; k < places.size(); ++k) {
+    size_t at = misreadoffsets_[k];
+    while (scanned < at) {
+      const void* lf = std::memchr(data_ + scanned, '\n', at - scanned);
+      if (lf == nullptr) break;
+      scanned = static_cast<size_t>(static_cast<const unsigned char*>(lf) - data_) + 1;
+      linestart = scanned;
+      ++line;
+    }
+    scanned = at;
+    places[k].line = line;
+    places[k].column = static_cast<uint32_t>(at - linestart + 1);
+  }
 }
 
 void csvparser::recordstop() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "csvfilereader/csvfilereader.h"
 
@@ -82,6 +83,12 @@ class csvparser {
 
   /// Makes a node at the end of the tree's cell store and returns it.
   cellref newcell();
+  /// Counts the current cell, holding `text` from a field that begins at
+  /// byte `at`, when it is a body cell holding a misread number, and keeps
+  /// its place while fewer than kMisreadNumbersKept are kept.
+  void notemisreadnumber(std::string_view text, size_t at, bool quoted);
+  /// Turns the byte offsets of the kept places into lines and columns.
+  void placemisreadnumbers();
   /// Fills in the tree's parsestop from where the grammar ended.
   void recordstop();
   /// The 1-based line and column of byte `at`.
@@ -96,6 +103,9 @@ class csvparser {
   cellref root_ = nocell;
   cellref currentrow_ = nocell;
   cellref currentcell_ = nocell;
+
+  // The byte offset of each kept misread number, in the same order.
+  std::vector<uint32_t> misreadoffsets_;
 
   // The text of the quoted field being read: its first 255 bytes.
   unsigned char fieldtext_[255];

@@ -16,7 +16,8 @@ std::string_view csvtree::text(cellref r) const {
 }
 
 size_t csvtree::memoryusage() const {
-  return cells_.capacity() * sizeof(csvcell) + texts_.capacity();
+  return cells_.capacity() * sizeof(csvcell) + texts_.capacity() +
+         misreadnumbers_.capacity() * sizeof(cellplace);
 }
 
 }  // namespace ostrel
