@@ -1,6 +1,21 @@
+#include <string>
+
 #include "driver/planningproblem.h"
 
 namespace ostrel {
+
+namespace {
+
+// The targets and the stocks are a table's first data row: a table that has
+// columns but no data row cannot give them.
+void requiredatarow(const csvtable& table, const char* what) {
+  if (table.data.hi2() >= 1 && table.data.hi1() < 1) {
+    throw rangecheckerror("the " + std::string(what) + " table " + table.tree.source() +
+                          " has no data row: its first data row must give one value per product");
+  }
+}
+
+}  // namespace
 
 planningproblem setupproblem(const csvtable& techniquetable, const csvtable& targettable,
                              const csvtable& resourcetable) {
@@ -12,6 +27,9 @@ planningproblem setupproblem(const csvtable& techniquetable, const csvtable& tar
   const int64_t r = d / 2;           // products; an odd last row is not used
   const int64_t n = gd.hi2();
   const int64_t m = rd.hi2();
+
+  requiredatarow(targettable, "target");
+  requiredatarow(resourcetable, "resource");
 
   planningproblem p;
   p.techniques = array3<float>("techniques", 1, t_count, 0, 1, 0, r - 1);  // zero-filled

@@ -48,7 +48,7 @@ const modelcase kCases[] = {
     {"body row longer than the header row", "techniques,t1\np0,0.19,5\nout p0,3.05\n",
      "targets,p0\ntarget,91\n", "resources,p0\nstock,17\n", 201, "range check error: ", true},
     {"target table without a data row", kOneTechnique, "targets,p0\n",
-     "resources,p0\nstock,17\n", 201, "range check error: ", true},
+     "resources,p0\nstock,17\n", 201, "range check error: the target table ", true},
 };
 
 class ModelRun : public testing::TestWithParam<modelcase> {};
