@@ -1,6 +1,7 @@
 // The driver of a run: the search for initial multipliers, the main loop of
 // the inner optimiser and the final scaling to the stocks.
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "ostrel/ostrel.h"
@@ -23,13 +24,44 @@ void runstate::initialsearch() {
   // Formed in double so that it cannot overflow; with T = 0 the first
   // attempt already gives up.
   const double mostattempts = kAttemptsPerTechnique * static_cast<double>(T());
+  // Once the step size is so small that every raise factor is exactly 1, an
+  // attempt is a function of the multipliers alone.  When they come back to
+  // a value they had, the attempts since then repeat unresolved until the
+  // limit: whole rounds of that cycle are skipped (Brent's cycle finding),
+  // and the attempts that remain run as usual, so the failure reports what
+  // the last attempt gives.  Without this, a model that cannot resolve runs
+  // 10000 x T attempts, hours for a few hundred techniques.
+  std::vector<float> seen;
+  int64_t seenat = 0;
+  int64_t round = 1;
+  bool skipped = false;
   while (!resolved) {
     initialattempt();
     trys++;
     stepsize = stepsize * kStepsizeDecay;
     // Tested after every attempt, the one that resolved included.
     if (static_cast<double>(trys) > mostattempts) throw initialsearchfailed(trys, starvedproducts());
+    if (resolved || skipped || !raisesnothing(stepsize)) continue;
+    const size_t n = static_cast<size_t>(multipliers.size());
+    if (!seen.empty() && std::memcmp(seen.data(), multipliers.data(), n * sizeof(float)) == 0) {
+      const int64_t cycle = trys - seenat;
+      // The attempt that makes trys exceed the limit must still run.
+      const int64_t last = static_cast<int64_t>(mostattempts);
+      trys += (last - trys) / cycle * cycle;
+      skipped = true;
+    } else if (seen.empty() || trys - seenat == round) {
+      if (!seen.empty()) round *= 2;
+      seen.assign(multipliers.data(), multipliers.data() + n);
+      seenat = trys;
+    }
   }
+}
+
+bool runstate::raisesnothing(float step) {
+  for (int draw = 0; draw <= 7; draw++) {
+    if (raisefactor(step, draw) != 1.0f) return false;
+  }
+  return true;
 }
 
 void runstate::initialattempt() {

@@ -81,6 +81,8 @@ class runstate {
   void raisestarvedmultipliers();
   // The factor a starved multiplier is raised by for a draw of rand().
   static float raisefactor(float stepsize, int draw);
+  // Whether raisefactor is exactly 1 for every draw at this step size.
+  static bool raisesnothing(float stepsize);
   // Steps of the inner optimiser until the positive-target products are
   // equated, more than 500 steps have run or the step size is below 0.001.
   void mainloop();

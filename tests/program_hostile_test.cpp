@@ -325,3 +325,37 @@ TEST_F(Hostile, EarlyStopIsNamedOnStandardError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model whose first product has a target but no maker cannot find initial
+// multipliers: the search gives up after 10000 x T attempts.  With 300
+// techniques that is three million attempts, which must still end in
+// seconds, with the count the full search would reach.
+TEST_F(Hostile, HopelessInitialSearchEndsQuickly) {
+  const int t = 300, k = 150;
+  std::string techniques = "c";
+  for (int i = 0; i < t; ++i) techniques += ",t" + std::to_string(i);
+  for (int half = 0; half < 2; ++half) {
+    for (int j = 0; j < k; ++j) {
+      techniques += "\np" + std::to_string(j);
+      // Technique i makes product 1 + i mod (k - 1): product 0 has no maker.
+      for (int i = 0; i < t; ++i) techniques += half == 1 && j == 1 + i % (k - 1) ? ",1" : ",0";
+    }
+  }
+  std::string names, targets = "\ng", stocks = "\nr";
+  for (int j = 0; j < k; ++j) {
+    names += ",p" + std::to_string(j);
+    targets += j == 0 ? ",1" : ",0";
+    stocks += ",5";
+  }
+  run r = runostrel({write("t.csv", techniques + "\n"), write("g.csv", "g" + names + targets + "\n"),
+                     write("r.csv", "r" + names + stocks + "\n")},
+                    60);
+  EXPECT_EQ(r.status, 231);
+  EXPECT_EQ(r.out, "after      3000001 trys could not find initial resolving multipliers\n");
+  std::printf("[ hostile  ] %-12s %8zu bytes  %6.2f s  %8ld KiB peak\n", "hopeless", techniques.size() + 1,
+              r.seconds, r.maxrsskib);
+}
+
+}  // namespace
