@@ -7,6 +7,7 @@
 // the record of where reading stopped.  Then the table view runs over the
 // tree; its only allowed failures are rangecheckerror (a row longer than the
 // first) and notenoughmemory, and the matrix must hold what the cells say.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -152,11 +153,12 @@ void checktableview(const csvtree& tree) {
   ostrel::array1<cellref> colheaders = ostrel::getcolheaders(tree);
   check(rowheaders.hi() == std::max<int64_t>(rows - 1, 0), "rowheaders bounds");
   check(colheaders.hi() == std::max<int64_t>(cols - 1, 0), "colheaders bounds");
+  // getcell walks from the root each time: the first headers are compared.
   for (int64_t j = 1; j <= colheaders.hi(); ++j) {
-    check(colheaders[j] == ostrel::getcell(tree, tree.root(), 1, j + 1), "colheader is not the cell");
+    if (j <= 64) check(colheaders[j] == ostrel::getcell(tree, tree.root(), 1, j + 1), "colheader is not the cell");
     ostrel::headertext(tree, colheaders[j]);
   }
-  for (int64_t i = 1; i <= rowheaders.hi(); ++i) {
+  for (int64_t i = 1; i <= std::min<int64_t>(rowheaders.hi(), 64); ++i) {
     check(rowheaders[i] == ostrel::getcell(tree, tree.root(), i + 1, 1), "rowheader is not the cell");
   }
   ostrel::array2<float> data;
@@ -171,8 +173,7 @@ void checktableview(const csvtree& tree) {
   }
   check(data.hi1() == std::max<int64_t>(rows - 1, 0) && data.hi2() == std::max<int64_t>(cols - 1, 0),
         "matrix bounds");
-  // The first rows and columns against getcell (which walks from the root
-  // each time, so only a corner is compared).
+  // The first rows and columns against getcell.
   for (int64_t i = 1; i <= std::min<int64_t>(data.hi1(), 16); ++i) {
     for (int64_t j = 1; j <= std::min<int64_t>(data.hi2(), 16); ++j) {
       cellref c = ostrel::getcell(tree, tree.root(), i + 1, j + 1);
