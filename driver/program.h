@@ -21,13 +21,17 @@ constexpr int kExitNoInitialMultipliers = 999;  // the shell sees 231
 int runprogram(int argc, char** argv);
 
 struct csvtable;
+class warninglog;
 
 // Plans from three loaded tables: sets up the problem, runs the optimiser and
 // appends the report (or the line that says why there is none) to `out`.
-// Returns the exit status.  runprogram calls it after loading; the fuzzing
-// harness calls it on tables parsed from memory.
+// Unless `warnings` is null, adds to it what the tables of a model that could
+// be set up say about themselves (misread numbers, names that disagree) and,
+// when the initial search fails, the products it starved.  Returns the exit status.  runprogram calls it after
+// loading; the fuzzing harness calls it on tables parsed from memory.
 int planandreport(const csvtable& techniquetable, const csvtable& targettable,
-                  const csvtable& resourcetable, std::string& out);
+                  const csvtable& resourcetable, std::string& out,
+                  warninglog* warnings = nullptr);
 
 }  // namespace ostrel
 

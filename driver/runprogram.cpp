@@ -6,6 +6,7 @@
 #include "driver/csvtable.h"
 #include "driver/planningproblem.h"
 #include "driver/program.h"
+#include "driver/warnings.h"
 #include "ostrel/ostrel.h"
 
 namespace ostrel {
@@ -80,9 +81,13 @@ int withfailures(std::string& out, Work work) {
 }  // namespace
 
 int planandreport(const csvtable& techniquetable, const csvtable& targettable,
-                  const csvtable& resourcetable, std::string& out) {
+                  const csvtable& resourcetable, std::string& out, warninglog* warnings) {
   return withfailures(out, [&]() {
     planningproblem problem = setupproblem(techniquetable, targettable, resourcetable);
+    if (warnings != nullptr) {
+      warnmisreadnumbers({&techniquetable, &targettable, &resourcetable}, *warnings);
+      warnnamesdisagree(techniquetable, targettable, resourcetable, *warnings);
+    }
     optimiser = optimisers::elvards;
     try {
       ostrelmethod(problem.techniques, problem.targets, problem.resources,
@@ -92,6 +97,7 @@ int planandreport(const csvtable& techniquetable, const csvtable& targettable,
       return kExitInvalidModel;
     } catch (const initialsearchfailed& e) {
       appendfailure(out, initialsearchline(e.trys));
+      if (warnings != nullptr) warnstarvedproducts(techniquetable, problem, e.starved, *warnings);
       return kExitNoInitialMultipliers;
     }
     writereport(techniquetable, problem, out);
@@ -104,6 +110,7 @@ int runprogram(int argc, char** argv) {
   // Everything for standard output is gathered here and written once.
   std::string out;
   csvtable techniquetable, targettable, resourcetable;
+  warninglog warnings;
   int status = withfailures(out, [&]() {
     try {
       rf(1, args, techniquetable);
@@ -113,10 +120,11 @@ int runprogram(int argc, char** argv) {
       appendfailure(out, e.what());
       return kExitLoadFailed;
     }
-    return planandreport(techniquetable, targettable, resourcetable, out);
+    return planandreport(techniquetable, targettable, resourcetable, out, &warnings);
   });
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
+  warnings.writeto(stderr);
   return status;
 }
 

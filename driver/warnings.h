@@ -3,9 +3,62 @@
 #ifndef OSTREL_DRIVER_WARNINGS_H_
 #define OSTREL_DRIVER_WARNINGS_H_
 
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "csvfilereader/csvfilereader.h"
 
 namespace ostrel {
+
+struct csvtable;
+struct planningproblem;
+
+// Warning lines waiting for standard error.  Of each kind at most
+// kWarningsShown lines are kept; the rest are counted, and one line says how
+// many more there were.
+class warninglog {
+ public:
+  enum class kind { misreadnumber, names, starved };
+  static constexpr int64_t kWarningsShown = 10;
+
+  // Whether a further line of kind `k` would be kept.
+  bool room(kind k) const { return shown_[index(k)] < kWarningsShown; }
+  // Adds `line` (without the "ostrel: " before it or a line end), or counts
+  // it when there is no more room for its kind.
+  void add(kind k, const std::string& line);
+  // Counts `n` lines of kind `k` that were never made, there being no room.
+  void addunshown(kind k, int64_t n) { unshown_[index(k)] += n; }
+  // Writes the kept lines, then a line per kind with lines not shown, and
+  // empties the log (its counts per kind carry on).
+  void writeto(std::FILE* f);
+
+ private:
+  static size_t index(kind k) { return static_cast<size_t>(k); }
+  std::vector<std::string> lines_;
+  int64_t shown_[3] = {0, 0, 0};
+  int64_t unshown_[3] = {0, 0, 0};
+};
+
+// A name as a warning shows it: between single quotes, each control byte
+// written as an escape (\r, \n, \t or \xNN) so that the warning stays one line.
+std::string shownname(const std::string& name);
+
+// Body cells of the tables that are numbers written so that they read as
+// text, and so as 0: where each is and what to write instead.
+void warnmisreadnumbers(const std::vector<const csvtable*>& tables, warninglog& log);
+
+// The first column header of the target table, and of the resource table,
+// that differs from the name of the product in its position; and a
+// technique table with an odd number of data rows.
+void warnnamesdisagree(const csvtable& techniquetable, const csvtable& targettable,
+                       const csvtable& resourcetable, warninglog& log);
+
+// After a failed initial search: every product in `starved` and, where it is
+// certain, why it could get no output.
+void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& problem,
+                         const std::vector<int64_t>& starved, warninglog& log);
 
 // Says where reading stopped when the reader left bytes unread for any
 // reason other than byte 26 (which ends the data by design), or when a

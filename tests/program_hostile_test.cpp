@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -234,6 +235,7 @@ TEST_F(Hostile, OddBytes) {
     int status;
     std::string out;         // the whole of standard output
     std::string errcontains;  // "" when nothing may go to standard error
+    int errlines = 1;         // lines on standard error when errcontains is set
   } cases[] = {
       // A NUL byte is an ordinary character: kept in a name, and it ends the
       // digits of a number as any other letter would.
@@ -255,9 +257,9 @@ TEST_F(Hostile, OddBytes) {
        "range check error: ", ""},
       // An unclosed quote in an odd last row of the technique table: the
       // field runs to the end of the file, the row is not used, and the
-      // warning says where it began.
+      // warning says where it began (a second says the row is not used).
       {"unclosed quote", techniques + "\"never closed,1,2\n", targets, resources, 0, report,
-       ":18:1: warning: "},
+       ":18:1: warning: ", 2},
       // 1e999 is beyond single precision: infinity.  A stock of infinity is
       // used up by no plan; the report still comes out whole.
       {"1e999", techniques, targets, replaced(resources, "1000", "1e999"), 0, "", ""},
@@ -280,7 +282,8 @@ TEST_F(Hostile, OddBytes) {
       EXPECT_EQ(r.err, "");
     } else {
       EXPECT_EQ(r.err.rfind("ostrel: " + t + c.errcontains, 0), 0u) << r.err;
-      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.errlines) << r.err;
+      EXPECT_EQ(r.err.back(), '\n') << r.err;
     }
   }
 

@@ -1,0 +1,104 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "driver/csvtable.h"
+#include "driver/planningproblem.h"
+#include "driver/warnings.h"
+
+namespace ostrel {
+
+namespace {
+
+// A technique listing of at most this many, then how many more.
+constexpr size_t kTechniquesNamed = 3;
+
+// What the optimiser counts a technique under: the highest product with a
+// positive output; -1 when it has none.
+std::vector<int64_t> mainproducts(const array3<float>& techniques) {
+  std::vector<int64_t> main(static_cast<size_t>(techniques.hi1() + 1), -1);
+  for (int64_t t = 1; t <= techniques.hi1(); ++t) {
+    for (int64_t j = 0; j <= techniques.hi3(); ++j) {
+      if (techniques(t, 0, j) > 0.0f) main[static_cast<size_t>(t)] = j;
+    }
+  }
+  return main;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string s;
+  size_t n = std::min(items.size(), kTechniquesNamed);
+  for (size_t i = 0; i < n; ++i) s += (i == 0 ? "" : ", ") + items[i];
+  if (items.size() > n) s += " and " + std::to_string(items.size() - n) + " more";
+  return s;
+}
+
+}  // namespace
+
+void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& problem,
+                         const std::vector<int64_t>& starved, warninglog& log) {
+  const warninglog::kind kind = warninglog::kind::starved;
+  const array3<float>& techniques = problem.techniques;
+  const array1<float>& resources = problem.resources;
+  const int64_t T = techniques.hi1();
+  const int64_t K = techniques.hi3();
+  auto product = [&](int64_t j) {
+    return shownname(headertext(techniquetable.tree, techniquetable.rowheaders[j + 1]));
+  };
+  auto technique = [&](int64_t t) {
+    return shownname(headertext(techniquetable.tree, techniquetable.colheaders[t]));
+  };
+
+  std::vector<int64_t> main = mainproducts(techniques);
+  // Stocks are the only source of inputs: a technique that needs a product
+  // without stock gets no headroom from it, so it is never run, whatever
+  // other techniques make.
+  auto nostock = [&](int64_t q) {
+    return !(q >= resources.lo() && q <= resources.hi() && resources[q] > 0.0f);
+  };
+
+  int64_t made_lines = 0;
+  for (int64_t p : starved) {
+    if (!log.room(kind)) break;
+    ++made_lines;
+    std::string line = "warning: " + product(p) + " (product " + std::to_string(p + 1) +
+                       ") has a target but got no output";
+    if (p < 0 || p > K) {
+      log.add(kind, line);
+      continue;
+    }
+    std::vector<std::string> makers;     // techniques counted under p
+    std::vector<std::string> elsewhere;  // techniques making p but counted under another
+    std::vector<std::string> blocked;    // makers and the input they cannot have
+    for (int64_t t = 1; t <= T; ++t) {
+      int64_t m = main[static_cast<size_t>(t)];
+      if (m == p) {
+        makers.push_back(technique(t));
+        for (int64_t q = 0; q <= K; ++q) {
+          // Inputs are stored negated.
+          if (techniques(t, 1, q) < 0.0f && nostock(q)) {
+            blocked.push_back(technique(t) + " needs " + product(q));
+            break;
+          }
+        }
+      } else if (techniques(t, 0, p) > 0.0f) {
+        elsewhere.push_back(technique(t) + " makes it but counts under " + product(m));
+      }
+    }
+    if (makers.empty() && elsewhere.empty()) {
+      line += ": no technique makes it";
+    } else if (makers.empty()) {
+      line += ": no technique makes it as its last product in table order, the one a "
+              "technique is counted under (" + joined(elsewhere) + ")";
+    } else if (blocked.size() == makers.size()) {
+      line += ": every technique that makes it needs a product with no stock, and stocks are "
+              "the only source of inputs (" + joined(blocked) + ")";
+    } else {
+      line += " in the last attempt";
+    }
+    log.add(kind, line);
+  }
+  log.addunshown(kind, static_cast<int64_t>(starved.size()) - made_lines);
+}
+
+}  // namespace ostrel
