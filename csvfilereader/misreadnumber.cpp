@@ -3,7 +3,6 @@
 #include "csvfilereader/numberconversion.h"
 
 #include <string>
-#include <utility>
 
 namespace ostrel {
 
@@ -26,17 +25,18 @@ bool findmisreadnumber(std::string_view text, misreadnumber& found) {
     ++i;
   }
   // What is left must read whole as a number once a leading point has a 0
-  // before it.
-  std::string written;
-  if (i < end && text[i] == '.') written = "0";
-  written.append(text.substr(i, end - i));
-  if (written.empty() || !isdigitbyte(written[0])) return false;
-  if (numberlength(written.data(), written.size()) != written.size()) return false;
-  float value = convertnumber(written.data(), written.size());
-  if (value == 0.0f) return false;
+  // before it.  A text holds at most 255 bytes.
+  char number[256 + 1];
+  size_t length = 0;
+  if (i < end && text[i] == '.') number[length++] = '0';
+  text.copy(number + length, end - i, i);
+  length += end - i;
+  if (length == 0 || !isdigitbyte(number[0])) return false;
+  float value = 0.0f;
+  if (numberlength(number, length, value) != length || value == 0.0f) return false;
   found.value = negative ? -value : value;
   found.negative = negative;
-  found.written = std::move(written);
+  found.written.assign(number, length);
   return true;
 }
 

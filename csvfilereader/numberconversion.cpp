@@ -75,22 +75,23 @@ float convertnumberslow(const char* text, size_t length) {
   return strtof_l(copy, nullptr, c);
 }
 
-size_t numberlength(const char* text, size_t length) {
+size_t numberlength(const char* text, size_t length, float& value) {
   // from_chars reads the decimal forms that begin with a digit as strtof
-  // does; the hex form and anything else go through strtof itself.
+  // does; the hex form, values it cannot give (out of range) and anything
+  // else go through strtof itself.
+  value = 0.0f;
   if (length > 0 && isdigitbyte(text[0]) &&
       !(length >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))) {
-    float value = 0.0f;
     std::from_chars_result r = std::from_chars(text, text + length, value);
-    return static_cast<size_t>(r.ptr - text);
+    if (r.ec == std::errc()) return static_cast<size_t>(r.ptr - text);
   }
   std::string copy(text, length);
   char* end = copy.data();
   locale_t c = clocale();
   if (c == static_cast<locale_t>(0)) {
-    strtof(copy.c_str(), &end);
+    value = strtof(copy.c_str(), &end);
   } else {
-    strtof_l(copy.c_str(), &end, c);
+    value = strtof_l(copy.c_str(), &end, c);
   }
   return static_cast<size_t>(end - copy.data());
 }

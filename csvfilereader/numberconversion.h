@@ -13,8 +13,9 @@ namespace ostrel {
 float convertnumber(const char* text, size_t length);
 
 // How many bytes the longest prefix of text[0..length) that forms a number
-// takes, by the same rule as convertnumber; 0 when no prefix forms one.
-size_t numberlength(const char* text, size_t length);
+// takes, by the same rule as convertnumber, with its value in `value`; 0 when
+// no prefix forms one.
+size_t numberlength(const char* text, size_t length, float& value);
 
 // The same through strtof itself: the plain form convertnumber must equal.
 float convertnumberslow(const char* text, size_t length);
