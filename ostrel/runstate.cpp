@@ -15,12 +15,16 @@ runstate::runstate(array1<int64_t>& outputindex, array3<float>& techniques,
 
 void runstate::claimheapspace() {
   headroom = array1<float>("headroom", 0, K());
-  outputvalues = array2<float>("outputvalues", 1, T(), 0, K());
+  headroomtechnique = 0;
+  // outputvalues ([1..T, 0..K]) is left to the plain redistribution, which
+  // alone needs it.
+  outputvalues = array2<float>();
   availability = array1<float>("availability", resources.lo(), resources.hi());
   consumervalues = array1<float>("consumervalues", 1, T());
   totals = array1<float>("totals", 0, K());
   equated = array1<float>("equated", 0, K());
   firstinput = findfirstinput();
+  indextechniques();
 }
 
 void runstate::freeheapspace() {
@@ -30,6 +34,14 @@ void runstate::freeheapspace() {
   consumervalues = array1<float>();
   totals = array1<float>();
   equated = array1<float>();
+  inputstart = array1<int64_t>();
+  inputproducts = array1<int32_t>();
+  outputstart = array1<int64_t>();
+  outputproducts = array1<int32_t>();
+  userstart = array1<int64_t>();
+  users = array1<int32_t>();
+  techniquevalues = array1<float>();
+  headroomtechnique = 0;
 }
 
 int64_t runstate::findfirstinput() const {

@@ -100,6 +100,21 @@ class runstate {
   void getavailability();
   // Hands the spare stock of every product to its most valuable users.
   void redistributeresources();
+  // The same two routines written out over every coefficient.  The forms
+  // above walk only the non-zero coefficients and give the same intensities,
+  // headroom and consumervalues bit for bit, and an availability that
+  // differs at most in the sign of a zero (which no later step can see).
+  void getavailabilityplain();
+  void redistributeresourcesplain();
+  // Fills the technique index below from the technique table as the run
+  // sees it, rescaling done.  claimheapspace calls it.
+  void indextechniques();
+  // True when technique t is swept over every product rather than over its
+  // list of inputs.
+  bool denseinputs(int64_t t) const;
+  // Raises technique t by half of what its scarcest input allows, as
+  // redistributeresources does for each best user.
+  void raisetechnique(int64_t t);
   // Scales every intensity so that the scarcest stock is used up exactly.
   void rescaleall();
 
@@ -142,11 +157,29 @@ class runstate {
 
   // Working arrays, made by claimheapspace.
   array1<float> headroom;        // [0..K] redistributeresources
-  array2<float> outputvalues;    // [1..T, 0..K] redistributeresources
+  array2<float> outputvalues;    // [1..T, 0..K] made by the first redistributeresourcesplain
   array1<float> availability;    // bounds of resources: stock left
   array1<float> consumervalues;  // [1..T] redistributeresources
   array1<float> totals;          // [0..K] output of each product
   array1<float> equated;         // [0..K] 1.0 equated, else 0.0
+
+  // Technique index, made by claimheapspace: the non-zero coefficients of
+  // the technique table, so that a sweep costs what the table holds rather
+  // than T x (K + 1).  Entries are upwards within each technique or product.
+  array1<int64_t> inputstart;     // [1..T+1] technique t's inputs: inputstart[t] .. inputstart[t+1]-1
+  array1<int32_t> inputproducts;  // products j with techniques(t, 1, j) != 0
+  array1<int64_t> outputstart;    // [1..T+1] likewise for outputproducts
+  array1<int32_t> outputproducts; // products j with techniques(t, 0, j) != 0
+  array1<int64_t> userstart;      // [0..K+1] product k's users: userstart[k] .. userstart[k+1]-1
+  array1<int32_t> users;          // techniques t with techniques(t, 1, k) < 0
+  array1<float> techniquevalues;  // [1..T] each technique's output value, per redistribution
+  // The technique whose inputs hold the only headroom entries that are not
+  // the cap; 0 when headroom has not been set that way yet.
+  int64_t headroomtechnique = 0;
+
+  // Let initialsearch end a search that cannot succeed as soon as that is
+  // certain; false runs every attempt (tests compare the two).
+  bool shortcuts = true;
 
   int64_t firstinput = 0;  // findscoop's default product
   int64_t trys = 0;        // attempts of initialsearch, then main loop steps

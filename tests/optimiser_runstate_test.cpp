@@ -45,6 +45,9 @@ TEST(ClaimHeapSpace, WorkingArraysHaveTheModelsBounds) {
   runstate& r = m.run;
   EXPECT_EQ(r.headroom.lo(), 0);
   EXPECT_EQ(r.headroom.hi(), 2);
+  // outputvalues is made only by the plain redistribution.
+  EXPECT_EQ(r.outputvalues.elementcount(), 0u);
+  r.redistributeresourcesplain();
   EXPECT_EQ(r.outputvalues.hi1(), 2);
   EXPECT_EQ(r.outputvalues.hi2(), 2);
   EXPECT_EQ(r.availability.size(), 3);

@@ -1,0 +1,66 @@
+// The technique index: where the non-zero coefficients of the technique
+// table are, per technique and per product.
+#include <vector>
+
+#include "ostrel/runstate.h"
+
+namespace ostrel {
+
+void runstate::indextechniques() {
+  const int64_t T = this->T();
+  const int64_t n = K() + 1;
+  const float* table = techniques.data();
+  // Technique t's layer s is the row starting at table[((t - 1) * 2 + s) * n].
+  auto row = [&](int64_t t, int64_t s) { return table + ((t - 1) * 2 + s) * n; };
+
+  inputstart = array1<int64_t>("inputstart", 1, T + 1);
+  outputstart = array1<int64_t>("outputstart", 1, T + 1);
+  userstart = array1<int64_t>("userstart", 0, n);
+  int64_t* in = inputstart.data();
+  int64_t* out = outputstart.data();
+  int64_t* by = userstart.data();
+
+  // Counts first, so that every list is allocated once at its size.  A zero
+  // test on the rescaled table: -0.0 counts as zero, NaN as non-zero.
+  int64_t inputs = 0, outputs = 0, uses = 0;
+  for (int64_t t = 1; t <= T; t++) {
+    const float* c = row(t, 1);
+    const float* o = row(t, 0);
+    in[t - 1] = inputs;
+    out[t - 1] = outputs;
+    for (int64_t j = 0; j < n; j++) {
+      inputs += c[j] != 0.0f;
+      outputs += o[j] != 0.0f;
+      if (c[j] < 0.0f) by[j + 1]++;
+    }
+  }
+  in[T] = inputs;
+  out[T] = outputs;
+  for (int64_t j = 0; j < n; j++) {
+    uses += by[j + 1];
+    by[j + 1] = uses;
+  }
+
+  inputproducts = array1<int32_t>("inputproducts", 0, inputs - 1);
+  outputproducts = array1<int32_t>("outputproducts", 0, outputs - 1);
+  users = array1<int32_t>("users", 0, uses - 1);
+  int32_t* ip = inputproducts.data();
+  int32_t* op = outputproducts.data();
+  int32_t* u = users.data();
+  // Techniques upwards, so each product's users come out upwards; `next`
+  // is where product j's next user goes.
+  std::vector<int64_t> next(by, by + n);
+  for (int64_t t = 1; t <= T; t++) {
+    const float* c = row(t, 1);
+    const float* o = row(t, 0);
+    int64_t ii = in[t - 1], oi = out[t - 1];
+    for (int64_t j = 0; j < n; j++) {
+      if (c[j] != 0.0f) ip[ii++] = static_cast<int32_t>(j);
+      if (o[j] != 0.0f) op[oi++] = static_cast<int32_t>(j);
+      if (c[j] < 0.0f) u[next[j]++] = static_cast<int32_t>(t);
+    }
+  }
+  techniquevalues = array1<float>("techniquevalues", 1, T);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,129 @@
+// The sparse forms of getavailability and redistributeresources against the
+// plain forms, bit for bit, on many random models full of zeros, ties and
+// extreme values.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "optimiser_model.h"
+
+namespace ostrel {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Intensities must match bit for bit.  The working arrays need only match
+// as values: +0 and -0 alike, and any NaN like any other, since they are
+// only compared and a NaN's sign depends on how the compiler orders the
+// operands of an addition.
+bool same(float a, float b, bool bits) {
+  if (!bits && ((a == b) || (std::isnan(a) && std::isnan(b)))) return true;
+  return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+std::string differences(const char* what, const array1<float>& fast, const array1<float>& plain,
+                        bool bits) {
+  std::string out;
+  for (int64_t i = fast.lo(); i <= fast.hi(); i++) {
+    if (!same(fast[i], plain[i], bits)) {
+      out += std::string(what) + "[" + std::to_string(i) + "] " + std::to_string(fast[i]) +
+             " vs " + std::to_string(plain[i]) + "; ";
+    }
+  }
+  return out;
+}
+
+// Draws values that make the fast forms' reasoning matter: many zeros of
+// both signs, few distinct magnitudes (ties), huge and non-finite values.
+class drawer {
+ public:
+  explicit drawer(uint32_t seed) : rng_(seed) {}
+  int64_t upto(int64_t n) { return std::uniform_int_distribution<int64_t>(0, n)(rng_); }
+  bool chance(int percent) { return upto(99) < percent; }
+  float value(int zeros, bool extremes) {
+    if (chance(zeros)) return chance(50) ? 0.0f : -0.0f;
+    static const float common[] = {1, 2, 0.5f, 3, 0.25f, 1.5f, 0.1f, 7};
+    static const float extreme[] = {3e38f, 1e-38f, 1e-44f, kInf, kNaN, 3.4e38f, 1e30f};
+    float v = extremes && chance(8) ? extreme[upto(6)] : common[upto(7)];
+    return chance(50) ? v : -v;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+// One random model; `extremes` lets in huge, tiny and non-finite values.
+struct randommodel {
+  randommodel(drawer& d, bool extremes) {
+    const int64_t products = 1 + d.upto(7), T = d.upto(6);
+    const int zeros = static_cast<int>(30 + d.upto(60));
+    for (int64_t t = 0; t < T; t++) {
+      floats out(products), in(products);
+      for (float& x : out) x = d.value(zeros, extremes);
+      for (float& x : in) x = d.value(zeros, extremes);
+      outputs.push_back(out);
+      inputs.push_back(in);
+    }
+    for (int64_t j = 0; j < products; j++) {
+      targets.push_back(d.value(20, false));
+      resources.push_back(d.chance(70) ? std::fabs(d.value(20, extremes)) : d.value(20, extremes));
+      multipliers.push_back(d.chance(80) ? std::fabs(d.value(10, extremes)) : d.value(10, extremes));
+    }
+    for (int64_t t = 0; t < T; t++) {
+      intensities.push_back(d.chance(50) ? 0.0f : d.value(30, extremes));
+    }
+  }
+  table outputs, inputs;
+  floats targets, resources, multipliers, intensities;
+};
+
+// A run over the model with multipliers and intensities set.
+struct modelrun : testrun {
+  explicit modelrun(const randommodel& m)
+      : testrun(m.outputs, m.inputs, m.targets, m.resources) {
+    setall(multipliers, m.multipliers);
+    setall(intensities, m.intensities);
+  }
+};
+
+TEST(FastPaths, EqualThePlainFormsOnRandomModels) {
+  drawer d(20240611);
+  for (int round = 0; round < 20000; round++) {
+    const randommodel model(d, round % 2 == 1);
+    modelrun fast(model), plain(model);
+    const std::string where = "round " + std::to_string(round) + ": ";
+
+    fast.run.getavailability();
+    plain.run.getavailabilityplain();
+    ASSERT_EQ(differences("availability", fast.run.availability, plain.run.availability, false),
+              "")
+        << where << "getavailability";
+
+    // Several redistributions in a row, so the headroom left by one call
+    // and the intensities it raised feed the next.
+    for (int call = 0; call < 3; call++) {
+      fast.run.redistributeresources();
+      plain.run.redistributeresourcesplain();
+      std::string diff =
+          differences("intensities", fast.intensities, plain.intensities, true) +
+          differences("headroom", fast.run.headroom, plain.run.headroom, false) +
+          differences("consumervalues", fast.run.consumervalues, plain.run.consumervalues,
+                      false) +
+          differences("availability", fast.run.availability, plain.run.availability, false);
+      ASSERT_EQ(diff, "") << where << "redistribution " << call;
+    }
+    fast.run.rescaleall();
+    plain.run.rescaleall();
+    ASSERT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "")
+        << where << "rescaleall";
+  }
+}
+
+}  // namespace
+}  // namespace ostrel
