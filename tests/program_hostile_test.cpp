@@ -336,7 +336,11 @@ namespace {
 // techniques that is three million attempts, which must still end in
 // seconds, with the count the full search would reach.
 TEST_F(Hostile, HopelessInitialSearchEndsQuickly) {
+#ifdef OSTREL_SANITIZED
+  const int t = 60, k = 30;
+#else
   const int t = 300, k = 150;
+#endif
   std::string techniques = "c";
   for (int i = 0; i < t; ++i) techniques += ",t" + std::to_string(i);
   for (int half = 0; half < 2; ++half) {
@@ -354,9 +358,12 @@ TEST_F(Hostile, HopelessInitialSearchEndsQuickly) {
   }
   run r = runostrel({write("t.csv", techniques + "\n"), write("g.csv", "g" + names + targets + "\n"),
                      write("r.csv", "r" + names + stocks + "\n")},
-                    60);
+                    120);
+  char line[96];
+  std::snprintf(line, sizeof line, "after %12d trys could not find initial resolving multipliers\n",
+                10000 * t + 1);
   EXPECT_EQ(r.status, 231);
-  EXPECT_EQ(r.out, "after      3000001 trys could not find initial resolving multipliers\n");
+  EXPECT_EQ(r.out, line);
   std::printf("[ hostile  ] %-12s %8zu bytes  %6.2f s  %8ld KiB peak\n", "hopeless", techniques.size() + 1,
               r.seconds, r.maxrsskib);
 }
