@@ -35,13 +35,20 @@ void runstate::initialsearch() {
   int64_t seenat = 0;
   int64_t round = 1;
   bool skipped = false;
+  // A product with a target above 0 that is no technique's product never
+  // gets a total above 0, since an attempt writes totals only at the
+  // techniques' products: no attempt can resolve, and the search ends at the
+  // limit whatever happens in between.  The count starts just below the
+  // limit so that one attempt runs and the failure reports its starved
+  // products, the ones nobody makes among them.
+  if (shortcuts && sometargetwithoutmaker()) trys = static_cast<int64_t>(mostattempts);
   while (!resolved) {
     initialattempt();
     trys++;
     stepsize = stepsize * kStepsizeDecay;
     // Tested after every attempt, the one that resolved included.
     if (static_cast<double>(trys) > mostattempts) throw initialsearchfailed(trys, starvedproducts());
-    if (resolved || skipped || !raisesnothing(stepsize)) continue;
+    if (!shortcuts || resolved || skipped || !raisesnothing(stepsize)) continue;
     const size_t n = static_cast<size_t>(multipliers.size());
     if (!seen.empty() && std::memcmp(seen.data(), multipliers.data(), n * sizeof(float)) == 0) {
       const int64_t cycle = trys - seenat;
@@ -55,6 +62,15 @@ void runstate::initialsearch() {
       seenat = trys;
     }
   }
+}
+
+bool runstate::sometargetwithoutmaker() const {
+  std::vector<bool> made(static_cast<size_t>(K() + 1), false);
+  for (int64_t t = 1; t <= T(); t++) made[static_cast<size_t>(outputindex[t])] = true;
+  for (int64_t j = 0; j <= targets.hi() && j <= K(); j++) {
+    if (targets[j] > 0.0f && !made[static_cast<size_t>(j)]) return true;
+  }
+  return false;
 }
 
 bool runstate::raisesnothing(float step) {

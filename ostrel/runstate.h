@@ -83,6 +83,8 @@ class runstate {
   static float raisefactor(float stepsize, int draw);
   // Whether raisefactor is exactly 1 for every draw at this step size.
   static bool raisesnothing(float stepsize);
+  // True when some product with a target above 0 is no technique's product.
+  bool sometargetwithoutmaker() const;
   // Steps of the inner optimiser until the positive-target products are
   // equated, more than 500 steps have run or the step size is below 0.001.
   void mainloop();
@@ -177,8 +179,9 @@ class runstate {
   // the cap; 0 when headroom has not been set that way yet.
   int64_t headroomtechnique = 0;
 
-  // Let initialsearch end a search that cannot succeed as soon as that is
-  // certain; false runs every attempt (tests compare the two).
+  // Lets initialsearch end a search that cannot succeed once that is
+  // certain, with the full loop's count; false runs every attempt (tests
+  // compare the two).
   bool shortcuts = true;
 
   int64_t firstinput = 0;  // findscoop's default product
