@@ -25,7 +25,7 @@ namespace {
 #ifdef OSTREL_SANITIZED
 // Under the sanitizers the big files shrink to 1 MiB and memory is not
 // measured (the sanitizers' own shadow memory would swamp it).
-constexpr size_t kBigFile = 1 << 20;
+constexpr size_t kBigFile = (1 << 20) - 1;
 #else
 constexpr size_t kBigFile = 31457280 - 1;  // one byte under the size limit
 #endif
