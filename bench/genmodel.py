@@ -9,7 +9,8 @@ N/20 products (at least one) are primary stocks such as labour: no technique
 makes them, they have no target and a large stock.  Every other product is
 made by at least one technique (when T >= their number); each technique
 makes one main product, sometimes a by-product of lower index, from about
-D x N inputs, always including the first primary stock.  Targets are
+D x N inputs, always including the first primary stock, drawn so that the
+initial search resolves at its first attempt (see below).  Targets are
 positive for made products; stocks of made products are modest, so the plan
 is limited by some stocks but every target can get output.
 
@@ -62,14 +63,46 @@ def main():
         outputs[t][main_product] = rng.choice([1, 1, 1, 2, 0.5, 1.5, 3])
         if main_product > 0 and rng.random() < 0.1:
             outputs[t][rng.randrange(main_product)] = fmt_float(rng.uniform(0.05, 0.5))
+
+    # The first attempt of the initial search hands each product's stock to
+    # its users of highest output value (all multipliers 1).  So that every
+    # made product gets output, its most valuable maker has a key input that
+    # only techniques of no higher value use: inputs are drawn, in falling
+    # order of value, from the primary stocks and the keys of the techniques
+    # drawn before.  (--dense cannot have this: every technique uses every
+    # product, and such a model fails its initial search.)
+    value = [sum(outputs[t]) for t in range(t_count)]
+    order = sorted(range(t_count), key=lambda t: (-value[t], t))
+    designated = {}
+    for t in order:
+        designated.setdefault(makes[t], t)
+    made_list = list(range(nmade))
+    key = {}
+    if nmade >= 2:
+        shifted = made_list[:]
+        rng.shuffle(shifted)
+        # A derangement: no product is the key of its own maker.
+        for j in range(nmade):
+            if shifted[j] == j:
+                other = (j + 1) % nmade
+                shifted[j], shifted[other] = shifted[other], shifted[j]
+        key = {j: shifted[j] for j in made_list}
+    allowed = list(primary)
+    for t in order:
+        main_product = makes[t]
         if density >= 1.0:
             chosen = [j for j in range(n) if j != main_product]
         else:
-            chosen = set(rng.sample(range(n), min(n, per)))
-            chosen.discard(main_product)
+            pool = [j for j in allowed if j != main_product]
+            chosen = set(rng.sample(pool, min(len(pool), per)))
             chosen.add(primary[0])
+            own = designated.get(main_product) == t and main_product in key
+            if own:
+                chosen.add(key[main_product])
         for j in chosen:
             inputs[t][j] = fmt_float(rng.uniform(0.01, 0.5))
+        if density < 1.0 and designated.get(main_product) == t and main_product in key:
+            allowed.append(key[main_product])
 
     names = ["p%d" % j for j in range(nmade)] + ["labour%d" % i for i in range(nprimary)]
     targets = [0] * n

@@ -7,7 +7,9 @@
 SPEC is PRODUCTSxTECHNIQUES[@DENSITY][:dense][:nomaker], for example
 400x400@0.05 or 1990x1990:dense.  For each model it prints the median wall
 time over --runs runs, the peak resident memory, the input size and their
-ratio, and the exit status, as a Markdown table.  With --ref it also runs
+ratio, and the exit status, as a Markdown table.  The median CPU time
+(user + system) is shown as well: on a busy machine it is the steadier
+figure.  With --ref it also runs
 OTHER_BINARY once and says whether the two outputs are byte-identical.
 Models are generated once into --models (default: bench/models) and reused.
 """
@@ -54,14 +56,15 @@ def ensure_model(models, spec):
 
 
 def run_once(binary, d):
-    """-> (seconds, peak KiB, status, stdout)"""
+    """-> (seconds, cpu seconds, peak KiB, status, stdout)"""
     args = [binary] + [os.path.join(d, n) for n in ("techniques.csv", "targets.csv", "resources.csv")]
     t0 = time.monotonic()
     p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     out = p.stdout.read()
     _, status, usage = os.wait4(p.pid, 0)
     secs = time.monotonic() - t0
-    return secs, usage.ru_maxrss, os.waitstatus_to_exitcode(status), out
+    cpu = usage.ru_utime + usage.ru_stime
+    return secs, cpu, usage.ru_maxrss, os.waitstatus_to_exitcode(status), out
 
 
 def main():
@@ -73,23 +76,24 @@ def main():
     ap.add_argument("--models", default=os.path.join(HERE, "models"))
     a = ap.parse_args()
 
-    print("| model | input MB | median s | peak MB | peak / input | status |%s" %
+    print("| model | input MB | median s | median CPU s | peak MB | peak / input | status |%s" %
           (" same as ref |" if a.ref else ""))
-    print("|---|---|---|---|---|---|%s" % ("---|" if a.ref else ""))
+    print("|---|---|---|---|---|---|---|%s" % ("---|" if a.ref else ""))
     for spec in a.sizes.split(","):
         d = ensure_model(a.models, spec)
         size = sum(os.path.getsize(os.path.join(d, n))
                    for n in ("techniques.csv", "targets.csv", "resources.csv"))
         runs = [run_once(a.binary, d) for _ in range(a.runs)]
         secs = statistics.median(r[0] for r in runs)
-        peak = max(r[1] for r in runs) / 1024.0
-        status = runs[0][2]
+        cpu = statistics.median(r[1] for r in runs)
+        peak = max(r[2] for r in runs) / 1024.0
+        status = runs[0][3]
         same = ""
         if a.ref:
             ref = run_once(a.ref, d)
-            same = " %s |" % ("yes" if (ref[2], ref[3]) == (status, runs[0][3]) else "NO")
-        print("| %s | %.1f | %.3f | %.0f | %.1f | %d |%s" %
-              (spec, size / 1e6, secs, peak, peak * 1024 * 1024 / size, status, same))
+            same = " %s |" % ("yes" if (ref[3], ref[4]) == (status, runs[0][4]) else "NO")
+        print("| %s | %.1f | %.3f | %.3f | %.0f | %.1f | %d |%s" %
+              (spec, size / 1e6, secs, cpu, peak, peak * 1024 * 1024 / size, status, same))
         sys.stdout.flush()
 
 

@@ -21,6 +21,7 @@ void runstate::getavailability() {
   const float* in = intensities.data();
   const int64_t* start = inputstart.data();
   const int32_t* products = inputproducts.data();
+  const float* coefficients = inputcoefficients.data();
   float* a = availability.data();
   for (int64_t j = 0; j < n; j++) a[j] = resources.data()[j];
   // Techniques upwards, as in the plain form, so every product sees its
@@ -36,7 +37,7 @@ void runstate::getavailability() {
     } else {
       for (int64_t i = start[t - 1]; i < start[t]; i++) {
         const int64_t j = products[i];
-        a[j] = c[j] * x + a[j];
+        a[j] = coefficients[i] * x + a[j];
       }
     }
   }

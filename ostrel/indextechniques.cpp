@@ -42,9 +42,11 @@ void runstate::indextechniques() {
   }
 
   inputproducts = array1<int32_t>("inputproducts", 0, inputs - 1);
+  inputcoefficients = array1<float>("inputcoefficients", 0, inputs - 1);
   outputproducts = array1<int32_t>("outputproducts", 0, outputs - 1);
   users = array1<int32_t>("users", 0, uses - 1);
   int32_t* ip = inputproducts.data();
+  float* ic = inputcoefficients.data();
   int32_t* op = outputproducts.data();
   int32_t* u = users.data();
   // Techniques upwards, so each product's users come out upwards; `next`
@@ -55,7 +57,10 @@ void runstate::indextechniques() {
     const float* o = row(t, 0);
     int64_t ii = in[t - 1], oi = out[t - 1];
     for (int64_t j = 0; j < n; j++) {
-      if (c[j] != 0.0f) ip[ii++] = static_cast<int32_t>(j);
+      if (c[j] != 0.0f) {
+        ic[ii] = c[j];
+        ip[ii++] = static_cast<int32_t>(j);
+      }
       if (o[j] != 0.0f) op[oi++] = static_cast<int32_t>(j);
       if (c[j] < 0.0f) u[next[j]++] = static_cast<int32_t>(t);
     }

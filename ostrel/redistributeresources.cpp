@@ -111,6 +111,7 @@ void runstate::raisetechnique(int64_t t) {
   float* h = headroom.data();
   const int64_t* start = inputstart.data();
   const int32_t* products = inputproducts.data();
+  const float* coefficients = inputcoefficients.data();
   const bool dense = denseinputs(t);
 
   float smallest = kLargestFloat;
@@ -131,7 +132,7 @@ void runstate::raisetechnique(int64_t t) {
     }
     for (int64_t i = start[t - 1]; i < start[t]; i++) {
       const int64_t j = products[i];
-      h[j] = 0.0f - a[j] / c[j];
+      h[j] = 0.0f - a[j] / coefficients[i];
       if (h[j] < smallest) smallest = h[j];
     }
     // A product t does not use has the cap.
@@ -148,7 +149,7 @@ void runstate::raisetechnique(int64_t t) {
   } else {
     for (int64_t i = start[t - 1]; i < start[t]; i++) {
       const int64_t j = products[i];
-      a[j] = c[j] * increment + a[j];
+      a[j] = coefficients[i] * increment + a[j];
     }
   }
 }

@@ -36,6 +36,7 @@ void runstate::freeheapspace() {
   equated = array1<float>();
   inputstart = array1<int64_t>();
   inputproducts = array1<int32_t>();
+  inputcoefficients = array1<float>();
   outputstart = array1<int64_t>();
   outputproducts = array1<int32_t>();
   userstart = array1<int64_t>();

@@ -170,6 +170,7 @@ class runstate {
   // than T x (K + 1).  Entries are upwards within each technique or product.
   array1<int64_t> inputstart;     // [1..T+1] technique t's inputs: inputstart[t] .. inputstart[t+1]-1
   array1<int32_t> inputproducts;  // products j with techniques(t, 1, j) != 0
+  array1<float> inputcoefficients;  // techniques(t, 1, j) of each, so a sweep reads them in a row
   array1<int64_t> outputstart;    // [1..T+1] likewise for outputproducts
   array1<int32_t> outputproducts; // products j with techniques(t, 0, j) != 0
   array1<int64_t> userstart;      // [0..K+1] product k's users: userstart[k] .. userstart[k+1]-1
