@@ -65,13 +65,25 @@ def main():
             outputs[t][rng.randrange(main_product)] = fmt_float(rng.uniform(0.05, 0.5))
 
     # The first attempt of the initial search hands each product's stock to
-    # its users of highest output value (all multipliers 1).  So that every
+    # its users of highest output value (all multipliers 1, outputs in the
+    # run's units).  So that every
     # made product gets output, its most valuable maker has a key input that
     # only techniques of no higher value use: inputs are drawn, in falling
     # order of value, from the primary stocks and the keys of the techniques
-    # drawn before.  (--dense cannot have this: every technique uses every
+    # drawn before.  Large models can still fail: a product used by many
+    # techniques may be halved to nothing by their raises within the attempt.  (--dense cannot have this: every technique uses every
     # product, and such a model fails its initial search.)
-    value = [sum(outputs[t]) for t in range(t_count)]
+    names = ["p%d" % j for j in range(nmade)] + ["labour%d" % i for i in range(nprimary)]
+    targets = [0] * n
+    for j in range(nmade):
+        targets[j] = rng.randint(1, 100)
+    if starved is not None:
+        targets[starved] = 50
+    targets[0] = max(1, targets[0])
+    # Values as the run sees them: every output is measured in units of its
+    # product's target relative to the first product's.
+    value = [sum(outputs[t][j] * targets[0] / targets[j] for j in range(n) if outputs[t][j])
+             for t in range(t_count)]
     order = sorted(range(t_count), key=lambda t: (-value[t], t))
     designated = {}
     for t in order:
@@ -104,17 +116,19 @@ def main():
         if density < 1.0 and designated.get(main_product) == t and main_product in key:
             allowed.append(key[main_product])
 
-    names = ["p%d" % j for j in range(nmade)] + ["labour%d" % i for i in range(nprimary)]
-    targets = [0] * n
     stocks = [0.0] * n
+    # A stock in proportion to the product's users: each raise of a user may
+    # take half of what is left, so a small stock with many users would be
+    # halved down to nothing within one attempt.
+    user_count = [0] * n
+    for t in range(t_count):
+        for j in range(n):
+            if inputs[t][j]:
+                user_count[j] += 1
     for j in range(nmade):
-        targets[j] = rng.randint(1, 100)
-        stocks[j] = fmt_float(rng.uniform(5, 50) * max(1.0, t_count / nmade))
+        stocks[j] = fmt_float(rng.uniform(5, 50) * max(1, user_count[j]))
     for j in primary:
         stocks[j] = fmt_float(rng.uniform(500, 1000) * max(1.0, t_count / 10))
-    if starved is not None:
-        targets[starved] = 50
-    targets[0] = max(1, targets[0])
 
     os.makedirs(a.outdir, exist_ok=True)
     tech_names = ["t%d" % (t + 1) for t in range(t_count)]
