@@ -97,7 +97,7 @@ int planandreport(const csvtable& techniquetable, const csvtable& targettable,
       return kExitInvalidModel;
     } catch (const initialsearchfailed& e) {
       appendfailure(out, initialsearchline(e.trys));
-      if (warnings != nullptr) warnstarvedproducts(techniquetable, problem, e.starved, *warnings);
+      if (warnings != nullptr) warnstarvedproducts(techniquetable, problem, e.starved, e.lastattempt, *warnings);
       return kExitNoInitialMultipliers;
     }
     writereport(techniquetable, problem, out);

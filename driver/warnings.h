@@ -56,9 +56,11 @@ void warnnamesdisagree(const csvtable& techniquetable, const csvtable& targettab
                        const csvtable& resourcetable, warninglog& log);
 
 // After a failed initial search: every product in `starved` and, where it is
-// certain, why it could get no output.
+// certain, why it could get no output.  When `starved` is not from the
+// search's last attempt (it ended early), only the products whose reason is
+// certain are named.
 void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& problem,
-                         const std::vector<int64_t>& starved, warninglog& log);
+                         const std::vector<int64_t>& starved, bool lastattempt, warninglog& log);
 
 // Says where reading stopped when the reader left bytes unread for any
 // reason other than byte 26 (which ends the data by design), or when a

@@ -36,7 +36,8 @@ std::string joined(const std::vector<std::string>& items) {
 }  // namespace
 
 void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& problem,
-                         const std::vector<int64_t>& starved, warninglog& log) {
+                         const std::vector<int64_t>& starved, bool lastattempt,
+                         warninglog& log) {
   const warninglog::kind kind = warninglog::kind::starved;
   const array3<float>& techniques = problem.techniques;
   const array1<float>& resources = problem.resources;
@@ -57,14 +58,27 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
     return !(q >= resources.lo() && q <= resources.hi() && resources[q] > 0.0f);
   };
 
-  int64_t made_lines = 0;
+  // The first input of each technique that has no stock, -1 when none:
+  // found once, since every starved product looks at its makers.
+  std::vector<int64_t> blockedby(static_cast<size_t>(T + 1), -1);
+  for (int64_t t = 1; t <= T; ++t) {
+    for (int64_t q = 0; q <= K; ++q) {
+      // Inputs are stored negated.
+      if (techniques(t, 1, q) < 0.0f && nostock(q)) {
+        blockedby[static_cast<size_t>(t)] = q;
+        break;
+      }
+    }
+  }
+
+  // Lines whose reason is certain; when the search ended early, only these
+  // are sure to hold for the attempt the full search would have ended with.
+  std::vector<std::string> lines;
   for (int64_t p : starved) {
-    if (!log.room(kind)) break;
-    ++made_lines;
     std::string line = "warning: " + product(p) + " (product " + std::to_string(p + 1) +
                        ") has a target but got no output";
     if (p < 0 || p > K) {
-      log.add(kind, line);
+      if (lastattempt) lines.push_back(line);
       continue;
     }
     std::vector<std::string> makers;     // techniques counted under p
@@ -74,13 +88,8 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
       int64_t m = main[static_cast<size_t>(t)];
       if (m == p) {
         makers.push_back(technique(t));
-        for (int64_t q = 0; q <= K; ++q) {
-          // Inputs are stored negated.
-          if (techniques(t, 1, q) < 0.0f && nostock(q)) {
-            blocked.push_back(technique(t) + " needs " + product(q));
-            break;
-          }
-        }
+        int64_t q = blockedby[static_cast<size_t>(t)];
+        if (q >= 0) blocked.push_back(technique(t) + " needs " + product(q));
       } else if (techniques(t, 0, p) > 0.0f) {
         elsewhere.push_back(technique(t) + " makes it but counts under " + product(m));
       }
@@ -95,10 +104,17 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
               "the only source of inputs (" + joined(blocked) + ")";
     } else {
       line += " in the last attempt";
+      if (!lastattempt) continue;
     }
-    log.add(kind, line);
+    lines.push_back(line);
   }
-  log.addunshown(kind, static_cast<int64_t>(starved.size()) - made_lines);
+  int64_t shown = 0;
+  for (const std::string& line : lines) {
+    if (!log.room(kind)) break;
+    log.add(kind, line);
+    ++shown;
+  }
+  log.addunshown(kind, static_cast<int64_t>(lines.size()) - shown);
 }
 
 }  // namespace ostrel

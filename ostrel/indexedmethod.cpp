@@ -39,15 +39,19 @@ void runstate::initialsearch() {
   // gets a total above 0, since an attempt writes totals only at the
   // techniques' products: no attempt can resolve, and the search ends at the
   // limit whatever happens in between.  The count starts just below the
-  // limit so that one attempt runs and the failure reports its starved
-  // products, the ones nobody makes among them.
-  if (shortcuts && sometargetwithoutmaker()) trys = static_cast<int64_t>(mostattempts);
+  // limit so that one attempt runs.  Its starved products are reported as
+  // such: which of them the full search would still have left starved in its
+  // last attempt is not known, only that the ones nobody makes would be.
+  const bool nomaker = shortcuts && sometargetwithoutmaker();
+  if (nomaker) trys = static_cast<int64_t>(mostattempts);
   while (!resolved) {
     initialattempt();
     trys++;
     stepsize = stepsize * kStepsizeDecay;
     // Tested after every attempt, the one that resolved included.
-    if (static_cast<double>(trys) > mostattempts) throw initialsearchfailed(trys, starvedproducts());
+    if (static_cast<double>(trys) > mostattempts) {
+      throw initialsearchfailed(trys, starvedproducts(), !nomaker);
+    }
     if (!shortcuts || resolved || skipped || !raisesnothing(stepsize)) continue;
     const size_t n = static_cast<size_t>(multipliers.size());
     if (!seen.empty() && std::memcmp(seen.data(), multipliers.data(), n * sizeof(float)) == 0) {
@@ -64,14 +68,17 @@ void runstate::initialsearch() {
   }
 }
 
-bool runstate::sometargetwithoutmaker() const {
+std::vector<int64_t> runstate::targetswithoutmaker() const {
   std::vector<bool> made(static_cast<size_t>(K() + 1), false);
   for (int64_t t = 1; t <= T(); t++) made[static_cast<size_t>(outputindex[t])] = true;
+  std::vector<int64_t> without;
   for (int64_t j = 0; j <= targets.hi() && j <= K(); j++) {
-    if (targets[j] > 0.0f && !made[static_cast<size_t>(j)]) return true;
+    if (targets[j] > 0.0f && !made[static_cast<size_t>(j)]) without.push_back(j);
   }
-  return false;
+  return without;
 }
+
+bool runstate::sometargetwithoutmaker() const { return !targetswithoutmaker().empty(); }
 
 bool runstate::raisesnothing(float step) {
   for (int draw = 0; draw <= 7; draw++) {

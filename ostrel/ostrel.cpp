@@ -45,7 +45,11 @@ invalidmodel::invalidmodel(reason why, int64_t got, int64_t products, int64_t te
       products(products),
       technique(technique) {}
 
-initialsearchfailed::initialsearchfailed(int64_t trys, std::vector<int64_t> starved)
-    : std::runtime_error(initialsearchtext(trys)), trys(trys), starved(std::move(starved)) {}
+initialsearchfailed::initialsearchfailed(int64_t trys, std::vector<int64_t> starved,
+                                         bool lastattempt)
+    : std::runtime_error(initialsearchtext(trys)),
+      trys(trys),
+      starved(std::move(starved)),
+      lastattempt(lastattempt) {}
 
 }  // namespace ostrel

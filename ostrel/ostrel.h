@@ -44,11 +44,16 @@ class invalidmodel : public std::runtime_error {
 // The initial search gave up after `trys` attempts.
 class initialsearchfailed : public std::runtime_error {
  public:
-  explicit initialsearchfailed(int64_t trys, std::vector<int64_t> starved = {});
+  explicit initialsearchfailed(int64_t trys, std::vector<int64_t> starved = {},
+                               bool lastattempt = true);
   int64_t trys;
   // The products, upwards, that had a target above 0 and a total not above 0
   // in the last attempt: the ones the search could not get made.
   std::vector<int64_t> starved;
+  // False when the search ended early because a product with a target is no
+  // technique's product: `starved` is then that of the one attempt run, and
+  // only its products nobody makes are sure to be starved at the end too.
+  bool lastattempt = true;
 };
 
 // Runs one whole optimisation.

@@ -85,6 +85,9 @@ class runstate {
   static bool raisesnothing(float stepsize);
   // True when some product with a target above 0 is no technique's product.
   bool sometargetwithoutmaker() const;
+  // The products with a target above 0 that are no technique's product,
+  // upwards.
+  std::vector<int64_t> targetswithoutmaker() const;
   // Steps of the inner optimiser until the positive-target products are
   // equated, more than 500 steps have run or the step size is below 0.001.
   void mainloop();

@@ -2,6 +2,7 @@
 // last attempt's state that running every attempt gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -83,6 +84,14 @@ TEST(InitialSearchEnd, SameCountAndMessageAsEveryAttempt) {
       EXPECT_EQ(fast.starved, full.starved) << e.what;
       EXPECT_EQ(fast.multipliers, full.multipliers) << e.what;
       EXPECT_EQ(fast.intensities, full.intensities) << e.what;
+    } else {
+      // Ended at once: only the products nobody makes are named, and the
+      // full loop's last attempt starves them too.
+      EXPECT_FALSE(fast.starved.empty()) << e.what;
+      for (int64_t j : fast.starved) {
+        EXPECT_NE(std::find(full.starved.begin(), full.starved.end(), j), full.starved.end())
+            << e.what << ": product " << j;
+      }
     }
   }
 }
