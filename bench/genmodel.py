@@ -6,17 +6,26 @@
 
 Writes OUTDIR/techniques.csv, targets.csv and resources.csv.  The last
 N/20 products (at least one) are primary stocks such as labour: no technique
-makes them, they have no target and a large stock.  Every other product is
-made by at least one technique (when T >= their number); each technique
-makes one main product, sometimes a by-product of lower index, from about
-D x N inputs, always including the first primary stock, drawn so that the
-initial search resolves at its first attempt (see below).  Targets are
-positive for made products; stocks of made products are modest, so the plan
-is limited by some stocks but every target can get output.
+makes them and they have no target.  Every other product has a target of 10
+and is made by at least one technique (when T >= their number); each
+technique makes one product.  Every product has a stock: stocks are the only
+source of inputs, and a product's stock grows with its number of users.
 
---fail nomaker gives the last made product a positive target but no maker:
-a model whose initial search must fail.  --dense fills every input with a
-non-zero coefficient (density 1).
+Technique t's output is worth a little more than technique t-1's (outputs of
+1 + t/1000), and its inputs are its "key" product (product t, when there is
+one) and, on average, D x N products drawn from those above its key.  So a
+product's most valuable user is always the technique whose key it is, and
+in the first attempt of the initial search every technique is raised once,
+at its key: each raise takes at most half of what is left of an input, and
+no product has so many users that halving leaves nothing, so every target
+gets output and the search resolves at its first attempt.  A key input is
+needed in larger amounts than the others, so the raises use up mostly keys.  --dense makes
+every technique use every product from its key up (half the input
+coefficients non-zero; a model in which every technique used every product
+would resolve only on exact ties of value).
+
+--fail nomaker gives the last made product a target but no maker: a model
+whose initial search must fail.
 """
 import argparse
 import os
@@ -24,8 +33,8 @@ import random
 
 
 def fmt(x):
-    s = "%.3f" % x
-    s = s.rstrip("0").rstrip(".")
+    s = "%.3f" % x if x >= 0.01 else "%.1g" % x
+    s = s.rstrip("0").rstrip(".") if "." in s and "e" not in s else s
     return s if s else "0"
 
 
@@ -46,108 +55,64 @@ def main():
     nmade = n - nprimary
     if nmade < 1:
         raise SystemExit("need at least two products")
-    primary = list(range(nmade, n))
-    density = 1.0 if a.dense else a.density
 
-    makes = [(t % nmade) for t in range(t_count)]
+    makes = [t % nmade for t in range(t_count)]
     starved = None
     if a.fail == "nomaker" and nmade >= 2:
         starved = nmade - 1
         makes = [0 if m == starved else m for m in makes]
 
-    inputs = [[0.0] * n for _ in range(t_count)]   # inputs[t][j], positive quantities
-    outputs = [[0.0] * n for _ in range(t_count)]
-    per = max(1, int(round(density * n)))
+    # Each product above a technique's key is an input with this chance, so
+    # technique t has about 2D(N - t) inputs (D x N on average) and product
+    # j about 2D x j users.
+    chance = min(1.0, 2 * a.density)
+    # Per technique: {product: coefficient} of its inputs and outputs.
+    inputs = [dict() for _ in range(t_count)]
+    outputs = [dict() for _ in range(t_count)]
     for t in range(t_count):
-        main_product = makes[t]
-        outputs[t][main_product] = rng.choice([1, 1, 1, 2, 0.5, 1.5, 3])
-        if main_product > 0 and rng.random() < 0.1:
-            outputs[t][rng.randrange(main_product)] = fmt_float(rng.uniform(0.05, 0.5))
-
-    # The first attempt of the initial search hands each product's stock to
-    # its users of highest output value (all multipliers 1, outputs in the
-    # run's units).  So that every
-    # made product gets output, its most valuable maker has a key input that
-    # only techniques of no higher value use: inputs are drawn, in falling
-    # order of value, from the primary stocks and the keys of the techniques
-    # drawn before.  Large models can still fail: a product used by many
-    # techniques may be halved to nothing by their raises within the attempt.  (--dense cannot have this: every technique uses every
-    # product, and such a model fails its initial search.)
-    names = ["p%d" % j for j in range(nmade)] + ["labour%d" % i for i in range(nprimary)]
-    targets = [0] * n
-    for j in range(nmade):
-        targets[j] = rng.randint(1, 100)
-    if starved is not None:
-        targets[starved] = 50
-    targets[0] = max(1, targets[0])
-    # Values as the run sees them: every output is measured in units of its
-    # product's target relative to the first product's.
-    value = [sum(outputs[t][j] * targets[0] / targets[j] for j in range(n) if outputs[t][j])
-             for t in range(t_count)]
-    order = sorted(range(t_count), key=lambda t: (-value[t], t))
-    designated = {}
-    for t in order:
-        designated.setdefault(makes[t], t)
-    made_list = list(range(nmade))
-    key = {}
-    if nmade >= 2:
-        shifted = made_list[:]
-        rng.shuffle(shifted)
-        # A derangement: no product is the key of its own maker.
-        for j in range(nmade):
-            if shifted[j] == j:
-                other = (j + 1) % nmade
-                shifted[j], shifted[other] = shifted[other], shifted[j]
-        key = {j: shifted[j] for j in made_list}
-    allowed = list(primary)
-    for t in order:
-        main_product = makes[t]
-        if density >= 1.0:
-            chosen = [j for j in range(n) if j != main_product]
+        outputs[t][makes[t]] = 1 + (t + 1) / 1000.0
+        key = min(t, n - 1)
+        above = range(key + 1, n)
+        if a.dense:
+            chosen = list(above)
         else:
-            pool = [j for j in allowed if j != main_product]
-            chosen = set(rng.sample(pool, min(len(pool), per)))
-            chosen.add(primary[0])
-            own = designated.get(main_product) == t and main_product in key
-            if own:
-                chosen.add(key[main_product])
+            chosen = [j for j in above if rng.random() < chance]
+        # The key is the input a technique needs most of, so that each
+        # raise mostly uses up its own key and takes little of the products
+        # many other techniques share (halving a shared product at every
+        # raise would leave nothing of it after some 150 raises).
+        inputs[t][key] = float(fmt(rng.uniform(0.5, 1.0)))
         for j in chosen:
-            inputs[t][j] = fmt_float(rng.uniform(0.01, 0.5))
-        if density < 1.0 and designated.get(main_product) == t and main_product in key:
-            allowed.append(key[main_product])
+            # A dense model's products have many more users, each of whom
+            # must take less.
+            inputs[t][j] = float(fmt(rng.uniform(0.0001, 0.001) if a.dense
+                                     else rng.uniform(0.001, 0.01)))
 
-    stocks = [0.0] * n
-    # A stock in proportion to the product's users: each raise of a user may
-    # take half of what is left, so a small stock with many users would be
-    # halved down to nothing within one attempt.
-    user_count = [0] * n
+    names = ["p%d" % j for j in range(nmade)] + ["labour%d" % i for i in range(nprimary)]
+    targets = [10 if j < nmade else 0 for j in range(n)]
+    if starved is not None:
+        targets[starved] = 10
+    # A stock in proportion to the product's number of users, which each
+    # take a little of it in the first attempt.
+    users = [0] * n
     for t in range(t_count):
-        for j in range(n):
-            if inputs[t][j]:
-                user_count[j] += 1
-    for j in range(nmade):
-        stocks[j] = fmt_float(rng.uniform(5, 50) * max(1, user_count[j]))
-    for j in primary:
-        stocks[j] = fmt_float(rng.uniform(500, 1000) * max(1.0, t_count / 10))
+        for j in inputs[t]:
+            users[j] += 1
+    stocks = [fmt(rng.uniform(50, 500) * (1 + users[j])) for j in range(n)]
 
     os.makedirs(a.outdir, exist_ok=True)
-    tech_names = ["t%d" % (t + 1) for t in range(t_count)]
     with open(os.path.join(a.outdir, "techniques.csv"), "w") as f:
-        f.write("techniques," + ",".join(tech_names) + "\n")
-        for j in range(n):
-            f.write(names[j] + "," + ",".join(fmt(inputs[t][j]) for t in range(t_count)) + "\n")
-        for j in range(n):
-            f.write(names[j] + "," + ",".join(fmt(outputs[t][j]) for t in range(t_count)) + "\n")
+        f.write("techniques," + ",".join("t%d" % (t + 1) for t in range(t_count)) + "\n")
+        for half in (inputs, outputs):
+            for j in range(n):
+                cells = (half[t].get(j) for t in range(t_count))
+                f.write(names[j] + "," + ",".join(fmt(c) if c else "0" for c in cells) + "\n")
     with open(os.path.join(a.outdir, "targets.csv"), "w") as f:
         f.write("targets," + ",".join(names) + "\n")
         f.write("target," + ",".join(str(x) for x in targets) + "\n")
     with open(os.path.join(a.outdir, "resources.csv"), "w") as f:
         f.write("stocks," + ",".join(names) + "\n")
-        f.write("stock," + ",".join(fmt(x) for x in stocks) + "\n")
-
-
-def fmt_float(x):
-    return float(fmt(x))
+        f.write("stock," + ",".join(stocks) + "\n")
 
 
 if __name__ == "__main__":

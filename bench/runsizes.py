@@ -21,8 +21,8 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_SIZES = ("100x100@0.05,400x400@0.05,1000x1000@0.05,2700x2700@0.05,"
-                 "500x500:dense,1000x1000:dense,1990x1990:dense,1000x1000@0.05:nomaker")
+DEFAULT_SIZES = ("100x100@0.05,200x200@0.05,400x400@0.05,1000x1000@0.05,2700x2700@0.05,"
+                 "500x500:dense,1000x1000:dense,2100x2100:dense,1000x1000@0.05:nomaker")
 
 
 def parse_spec(spec):
