@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/advisehugepages.h"
 #include "common/memorylimit.h"
 
 namespace ostrel {
@@ -76,7 +77,7 @@ class array1 {
   const char* name_ = "array";
   int64_t lo_ = 1;
   int64_t hi_ = 0;
-  std::vector<T> data_;
+  std::vector<T, hugepageallocator<T>> data_;
 };
 
 template <typename T>
@@ -117,7 +118,7 @@ class array2 {
 
   const char* name_ = "array";
   int64_t lo1_ = 1, hi1_ = 0, lo2_ = 1, hi2_ = 0, n2_ = 0;
-  std::vector<T> data_;
+  std::vector<T, hugepageallocator<T>> data_;
 };
 
 template <typename T>
@@ -165,7 +166,7 @@ class array3 {
   const char* name_ = "array";
   int64_t lo1_ = 1, hi1_ = 0, lo2_ = 0, hi2_ = -1, lo3_ = 0, hi3_ = -1;
   int64_t n2_ = 0, n3_ = 0;
-  std::vector<T> data_;
+  std::vector<T, hugepageallocator<T>> data_;
 };
 
 }  // namespace ostrel

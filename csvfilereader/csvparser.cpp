@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "csvfilereader/advisehugepages.h"
+#include "common/advisehugepages.h"
 #include "csvfilereader/numberconversion.h"
 
 namespace ostrel {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "csvfilereader/advisehugepages.h"
+#include "common/advisehugepages.h"
 #include "csvfilereader/csvfilereader.h"
 #include "csvfilereader/csvparser.h"
 

@@ -1,4 +1,4 @@
-#include "csvfilereader/advisehugepages.h"
+#include "common/advisehugepages.h"
 
 #include <sys/mman.h>
 
