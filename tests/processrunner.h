@@ -29,7 +29,8 @@ inline std::string readwhole(const std::filesystem::path& p) {
 }
 
 // Runs `program` with `args` (not including argv[0]) in directory `cwd`
-// (the current one when empty), standard input from /dev/null.
+// (the current one when empty), standard input from /dev/null.  A program
+// without a slash is looked up in PATH.
 inline processresult runprocess(const std::string& program, const std::vector<std::string>& args,
                                 const std::filesystem::path& cwd = {}) {
   namespace fs = std::filesystem;
@@ -56,7 +57,7 @@ inline processresult runprocess(const std::string& program, const std::vector<st
   argv.push_back(nullptr);
   pid_t pid = 0;
   processresult r;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
