@@ -33,11 +33,17 @@ planningproblem setupproblem(const csvtable& techniquetable, const csvtable& tar
 
   planningproblem p;
   p.techniques = array3<float>("techniques", 1, t_count, 0, 1, 0, r - 1);  // zero-filled
+  // A sweep over the whole table: technique t's layer s is the row starting
+  // at ((t - 1) * 2 + s) * r, and the data matrix has t_count columns.
+  const float* body = td.data();
+  float* table = p.techniques.data();
   for (int64_t t = 1; t <= t_count; ++t) {
+    float* outputs = table + ((t - 1) * 2 + 0) * r;
+    float* inputs = table + ((t - 1) * 2 + 1) * r;
     for (int64_t j = 0; j <= r - 1; ++j) {
       // Inputs are stored negated; 0.0 - 0.0 keeps a zero entry at +0.0.
-      p.techniques(t, 1, j) = 0.0f - td(1 + j, t);
-      p.techniques(t, 0, j) = td(r + 1 + j, t);
+      inputs[j] = 0.0f - body[j * t_count + (t - 1)];          // row 1 + j
+      outputs[j] = body[(r + j) * t_count + (t - 1)];          // row r + 1 + j
     }
   }
 
