@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Runs the whole program on generated models of growing size.
 
-  runsizes.py BINARY [--runs 5] [--sizes SPEC,...] [--ref OTHER_BINARY]
+  runsizes.py BINARY [--runs 5] [--sizes MODEL,...] [--ref OTHER_BINARY]
               [--models DIR]
 
-SPEC is PRODUCTSxTECHNIQUES[@DENSITY][:dense][:nomaker], for example
+MODEL is PRODUCTSxTECHNIQUES[@DENSITY][:dense][:nomaker], for example
 400x400@0.05 or 1990x1990:dense.  For each model it prints the median wall
 time over --runs runs, the peak resident memory, the input size and their
 ratio, and the exit status, as a Markdown table.  The median CPU time
@@ -25,8 +25,8 @@ DEFAULT_SIZES = ("100x100@0.05,200x200@0.05,400x400@0.05,1000x1000@0.05,2700x270
                  "500x500:dense,1000x1000:dense,2100x2100:dense,1000x1000@0.05:nomaker")
 
 
-def parse_spec(spec):
-    parts = spec.split(":")
+def parse_sizes(sizes):
+    parts = sizes.split(":")
     size = parts[0]
     flags = set(parts[1:])
     density = 0.05
@@ -37,13 +37,13 @@ def parse_spec(spec):
     return k, t, density, flags
 
 
-def model_dir(models, spec):
-    return os.path.join(models, spec.replace(":", "_").replace("@", "_d"))
+def model_dir(models, sizes):
+    return os.path.join(models, sizes.replace(":", "_").replace("@", "_d"))
 
 
-def ensure_model(models, spec):
-    k, t, density, flags = parse_spec(spec)
-    d = model_dir(models, spec)
+def ensure_model(models, sizes):
+    k, t, density, flags = parse_sizes(sizes)
+    d = model_dir(models, sizes)
     if not os.path.exists(os.path.join(d, "resources.csv")):
         cmd = [sys.executable, os.path.join(HERE, "genmodel.py"), d, "--products", str(k),
                "--techniques", str(t), "--density", str(density)]
@@ -79,8 +79,8 @@ def main():
     print("| model | input MB | median s | median CPU s | peak MB | peak / input | status |%s" %
           (" same as ref |" if a.ref else ""))
     print("|---|---|---|---|---|---|---|%s" % ("---|" if a.ref else ""))
-    for spec in a.sizes.split(","):
-        d = ensure_model(a.models, spec)
+    for model in a.sizes.split(","):
+        d = ensure_model(a.models, model)
         size = sum(os.path.getsize(os.path.join(d, n))
                    for n in ("techniques.csv", "targets.csv", "resources.csv"))
         runs = [run_once(a.binary, d) for _ in range(a.runs)]
@@ -93,7 +93,7 @@ def main():
             ref = run_once(a.ref, d)
             same = " %s |" % ("yes" if (ref[3], ref[4]) == (status, runs[0][4]) else "NO")
         print("| %s | %.1f | %.3f | %.3f | %.0f | %.1f | %d |%s" %
-              (spec, size / 1e6, secs, cpu, peak, peak * 1024 * 1024 / size, status, same))
+              (model, size / 1e6, secs, cpu, peak, peak * 1024 * 1024 / size, status, same))
         sys.stdout.flush()
 
 

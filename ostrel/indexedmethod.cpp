@@ -42,7 +42,7 @@ void runstate::initialsearch() {
   // limit so that one attempt runs.  Its starved products are reported as
   // such: which of them the full search would still have left starved in its
   // last attempt is not known, only that the ones nobody makes would be.
-  const bool nomaker = shortcuts && sometargetwithoutmaker();
+  const bool nomaker = shortcuts && !targetswithoutmaker().empty();
   if (nomaker) trys = static_cast<int64_t>(mostattempts);
   while (!resolved) {
     initialattempt();
@@ -78,7 +78,6 @@ std::vector<int64_t> runstate::targetswithoutmaker() const {
   return without;
 }
 
-bool runstate::sometargetwithoutmaker() const { return !targetswithoutmaker().empty(); }
 
 bool runstate::raisesnothing(float step) {
   for (int draw = 0; draw <= 7; draw++) {

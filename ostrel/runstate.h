@@ -83,8 +83,6 @@ class runstate {
   static float raisefactor(float stepsize, int draw);
   // Whether raisefactor is exactly 1 for every draw at this step size.
   static bool raisesnothing(float stepsize);
-  // True when some product with a target above 0 is no technique's product.
-  bool sometargetwithoutmaker() const;
   // The products with a target above 0 that are no technique's product,
   // upwards.
   std::vector<int64_t> targetswithoutmaker() const;

@@ -15,10 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/processrunner.h"
 
 namespace {
 
@@ -39,25 +40,10 @@ struct run {
   long maxrsskib = 0;     // peak resident memory
 };
 
-std::string readfile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using ostreltest::readwhole;
 
 class Hostile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ostrel-hostile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-
   std::string write(const std::string& name, const std::string& bytes) {
     std::string path = dir_ + "/" + name;
     std::ofstream f(path, std::ios::binary);
@@ -110,17 +96,18 @@ class Hostile : public ::testing::Test {
       r.signal = WTERMSIG(wstatus);
       r.coredump = WCOREDUMP(wstatus);
     }
-    r.out = readfile(outpath);
-    r.err = readfile(errpath);
+    r.out = readwhole(outpath);
+    r.err = readwhole(errpath);
     return r;
   }
 
   // The example model's files, so that a case changes one table only.
   std::string example(const std::string& name) {
-    return readfile(std::string(OSTREL_SOURCE_DIR) + "/examples/" + name + ".csv");
+    return readwhole(std::string(OSTREL_SOURCE_DIR) + "/examples/" + name + ".csv");
   }
 
-  std::string dir_;
+  ostreltest::tempdir temp_;
+  const std::string dir_ = temp_.path().string();
 };
 
 // Replaces the first `from` in `s` with `to`.
