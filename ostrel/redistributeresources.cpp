@@ -1,5 +1,7 @@
 // Handing the spare stock of every product to its most valuable users.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "ostrel/runstate.h"
 
@@ -8,6 +10,72 @@ namespace {
 
 // A raised technique takes this share of what its scarcest input allows.
 constexpr float kRaiseShare = 0.5f;
+
+// Four floats worked on at once; every operation is the scalar one in each
+// lane, rounded the same way.
+typedef float float4 __attribute__((vector_size(16)));
+typedef int32_t int4 __attribute__((vector_size(16)));
+
+float4 splat(float x) { return float4{x, x, x, x}; }
+
+// The lanes of `h` that are below those of `lowest`, else those of
+// `lowest`: four strict minimum tests, so a NaN in `h` never wins.
+float4 lower(float4 h, float4 lowest) {
+  const int4 below = h < lowest;
+  return reinterpret_cast<float4>((reinterpret_cast<int4>(h) & below) |
+                                  (reinterpret_cast<int4>(lowest) & ~below));
+}
+
+// The least of the four lanes and `smallest`, by the same strict test.
+float least(float4 lowest, float smallest) {
+  for (int l = 0; l < 4; l++) {
+    if (lowest[l] < smallest) smallest = lowest[l];
+  }
+  return smallest;
+}
+
+// The smallest headroom 0 - a[j] / c[j] over products 0..n-1, the cap where
+// c[j] is 0; kLargestFloat when every headroom is NaN.
+float smallestheadroom(const float* a, const float* c, int64_t n) {
+  float4 lowest = splat(kLargestFloat);
+  int64_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    float4 av, cv;
+    std::memcpy(&av, a + j, sizeof av);
+    std::memcpy(&cv, c + j, sizeof cv);
+    const int4 zero = cv == splat(0.0f);
+    const float4 h = splat(0.0f) - av / cv;
+    const float4 capped = reinterpret_cast<float4>((reinterpret_cast<int4>(splat(kHeadroomCap)) & zero) |
+                                                   (reinterpret_cast<int4>(h) & ~zero));
+    lowest = lower(capped, lowest);
+  }
+  float smallest = least(lowest, kLargestFloat);
+  for (; j < n; j++) {
+    const float h = c[j] == 0.0f ? kHeadroomCap : 0.0f - a[j] / c[j];
+    if (h < smallest) smallest = h;
+  }
+  return smallest;
+}
+
+// The same over the non-zero coefficients first..last-1 of one technique's
+// inputs, product products[i] with coefficient coefficients[i].
+float smallestheadroom(const float* a, const int32_t* products, const float* coefficients,
+                       int64_t first, int64_t last) {
+  float4 lowest = splat(kLargestFloat);
+  int64_t i = first;
+  for (; i + 4 <= last; i += 4) {
+    const float4 av{a[products[i]], a[products[i + 1]], a[products[i + 2]], a[products[i + 3]]};
+    float4 cv;
+    std::memcpy(&cv, coefficients + i, sizeof cv);
+    lowest = lower(splat(0.0f) - av / cv, lowest);
+  }
+  float smallest = least(lowest, kLargestFloat);
+  for (; i < last; i++) {
+    const float h = 0.0f - a[products[i]] / coefficients[i];
+    if (h < smallest) smallest = h;
+  }
+  return smallest;
+}
 
 }  // namespace
 
@@ -58,12 +126,10 @@ void runstate::redistributeresources() {
   const float* a = availability.data();
   const int64_t* ustart = userstart.data();
   const int32_t* u = users.data();
-  int64_t lastproduct = -1;
   // Products upwards: each raise lowers the availabilities that the later
   // products see.
   for (int64_t k = 0; k < n; k++) {
     if (!(a[k] > 0.0f)) continue;
-    lastproduct = k;
     const int64_t first = ustart[k], last = ustart[k + 1];
     float bestvalue = -kLargestFloat;
     for (int64_t i = first; i < last; i++) {
@@ -89,56 +155,32 @@ void runstate::redistributeresources() {
       }
     }
   }
-
-  // consumervalues as the plain form leaves it: the entries for the last
-  // product handed out.
-  if (lastproduct >= 0) {
-    consumervalues.fill(0.0f);
-    for (int64_t i = ustart[lastproduct]; i < ustart[lastproduct + 1]; i++) {
-      consumervalues[u[i]] = value[u[i] - 1];
-    }
-  }
 }
 
-// Headroom keeps the plain form's contents: the cap everywhere but at the
-// inputs of the technique raised last.  The smallest headroom is the same
-// whichever way it is scanned: no headroom is -0 (0 - x is +0 for x = ±0), a
-// strict test never takes NaN, and equal non-zero floats are equal bits.
+// The smallest headroom is found without writing the headroom array, four
+// quotients at a time.  It is the same whichever way it is scanned: no
+// headroom is -0 (0 - x is +0 for x = ±0), a strict test never takes NaN,
+// and equal non-zero floats are equal bits.  Each lane of a float4 is
+// computed exactly as the scalar expression is, so splitting the scan into
+// four running minimums and taking the least of them gives the same value.
 void runstate::raisetechnique(int64_t t) {
   const int64_t n = K() + 1;
   const float* c = techniques.data() + ((t - 1) * 2 + 1) * n;
   float* a = availability.data();
-  float* h = headroom.data();
   const int64_t* start = inputstart.data();
   const int32_t* products = inputproducts.data();
   const float* coefficients = inputcoefficients.data();
+  const int64_t first = start[t - 1], last = start[t];
   const bool dense = denseinputs(t);
 
-  float smallest = kLargestFloat;
+  float smallest;
   if (dense) {
-    for (int64_t j = 0; j < n; j++) {
-      h[j] = c[j] == 0.0f ? kHeadroomCap : 0.0f - a[j] / c[j];
-    }
-    for (int64_t j = n - 1; j >= 0; j--) {
-      if (h[j] < smallest) smallest = h[j];
-    }
+    smallest = smallestheadroom(a, c, n);
   } else {
-    if (headroomtechnique == 0) {
-      headroom.fill(kHeadroomCap);
-    } else {
-      for (int64_t i = start[headroomtechnique - 1]; i < start[headroomtechnique]; i++) {
-        h[products[i]] = kHeadroomCap;
-      }
-    }
-    for (int64_t i = start[t - 1]; i < start[t]; i++) {
-      const int64_t j = products[i];
-      h[j] = 0.0f - a[j] / coefficients[i];
-      if (h[j] < smallest) smallest = h[j];
-    }
+    smallest = smallestheadroom(a, products, coefficients, first, last);
     // A product t does not use has the cap.
-    if (start[t] - start[t - 1] < n && kHeadroomCap < smallest) smallest = kHeadroomCap;
+    if (last - first < n && kHeadroomCap < smallest) smallest = kHeadroomCap;
   }
-  headroomtechnique = t;
 
   float increment = smallest * kRaiseShare;
   intensities[t] = intensities[t] + increment;
@@ -147,7 +189,7 @@ void runstate::raisetechnique(int64_t t) {
   if (dense || !std::isfinite(increment)) {
     for (int64_t j = 0; j < n; j++) a[j] = c[j] * increment + a[j];
   } else {
-    for (int64_t i = start[t - 1]; i < start[t]; i++) {
+    for (int64_t i = first; i < last; i++) {
       const int64_t j = products[i];
       a[j] = coefficients[i] * increment + a[j];
     }
@@ -200,7 +242,6 @@ void runstate::redistributeresourcesplain() {
           headroom[j] = 0.0f - availability[j] / c;
         }
       }
-      headroomtechnique = t;
       // Scanned downwards; a NaN headroom never wins.
       float smallest = kLargestFloat;
       for (int64_t j = K(); j >= 0; j--) {

@@ -15,7 +15,6 @@ runstate::runstate(array1<int64_t>& outputindex, array3<float>& techniques,
 
 void runstate::claimheapspace() {
   headroom = array1<float>("headroom", 0, K());
-  headroomtechnique = 0;
   // outputvalues ([1..T, 0..K]) is left to the plain redistribution, which
   // alone needs it.
   outputvalues = array2<float>();
@@ -42,7 +41,6 @@ void runstate::freeheapspace() {
   userstart = array1<int64_t>();
   users = array1<int32_t>();
   techniquevalues = array1<float>();
-  headroomtechnique = 0;
 }
 
 int64_t runstate::findfirstinput() const {

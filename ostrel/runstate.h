@@ -104,9 +104,11 @@ class runstate {
   // Hands the spare stock of every product to its most valuable users.
   void redistributeresources();
   // The same two routines written out over every coefficient.  The forms
-  // above walk only the non-zero coefficients and give the same intensities,
-  // headroom and consumervalues bit for bit, and an availability that
-  // differs at most in the sign of a zero (which no later step can see).
+  // above walk only the non-zero coefficients and give the same intensities
+  // bit for bit and an availability that differs at most in the sign of a
+  // zero (which no later step can see).  They keep their technique values
+  // and headrooms to themselves: headroom and consumervalues are the plain
+  // form's working arrays only.
   void getavailabilityplain();
   void redistributeresourcesplain();
   // Fills the technique index below from the technique table as the run
@@ -159,10 +161,10 @@ class runstate {
   array1<float>& intensities;    // [1..T] the plan
 
   // Working arrays, made by claimheapspace.
-  array1<float> headroom;        // [0..K] redistributeresources
+  array1<float> headroom;        // [0..K] redistributeresourcesplain
   array2<float> outputvalues;    // [1..T, 0..K] made by the first redistributeresourcesplain
   array1<float> availability;    // bounds of resources: stock left
-  array1<float> consumervalues;  // [1..T] redistributeresources
+  array1<float> consumervalues;  // [1..T] redistributeresourcesplain
   array1<float> totals;          // [0..K] output of each product
   array1<float> equated;         // [0..K] 1.0 equated, else 0.0
 
@@ -177,9 +179,6 @@ class runstate {
   array1<int64_t> userstart;      // [0..K+1] product k's users: userstart[k] .. userstart[k+1]-1
   array1<int32_t> users;          // techniques t with techniques(t, 1, k) < 0
   array1<float> techniquevalues;  // [1..T] each technique's output value, per redistribution
-  // The technique whose inputs hold the only headroom entries that are not
-  // the cap; 0 when headroom has not been set that way yet.
-  int64_t headroomtechnique = 0;
 
   // Lets initialsearch end a search that cannot succeed once that is
   // certain, with the full loop's count; false runs every attempt (tests

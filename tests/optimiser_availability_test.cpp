@@ -23,12 +23,17 @@ TEST(RedistributeResources, SpareStockGoesToTheMostValuableUser) {
   // Values per technique (1, 3): only technique 2 is raised, by half of 10/2.
   EXPECT_EQ(valuesof(m.intensities), (floats{0, 2.5f}));
   EXPECT_EQ(valuesof(m.run.availability), (floats{5, 0}));
-  EXPECT_EQ(m.run.headroom[0], 5.0f);
-  EXPECT_EQ(m.run.headroom[1], kHeadroomCap);
 
   m.run.rescaleall();
   // Usage (5, 0): product 1 gives 0/0 and is ignored, product 0 the factor 2.
   EXPECT_EQ(valuesof(m.intensities), (floats{0, 5}));
+
+  // The plain form leaves the raised technique's headrooms behind.
+  twotechniques plain(1);
+  plain.run.redistributeresourcesplain();
+  EXPECT_EQ(valuesof(plain.intensities), (floats{0, 2.5f}));
+  EXPECT_EQ(plain.run.headroom[0], 5.0f);
+  EXPECT_EQ(plain.run.headroom[1], kHeadroomCap);
 }
 
 TEST(RedistributeResources, TiedUsersRaisedInTurnUpwards) {
@@ -44,7 +49,7 @@ TEST(RedistributeResources, ValueCountsEveryOutputAtItsMultiplier) {
   // technique 2 makes 2.5 of product 2.  Values 3 and 1.25.
   testrun m({{0, 1, 4}, {0, 0, 2.5f}}, {{-1, 0, 0}, {-1, 0, 0}}, {1, 1, 1}, {8, 0, 0});
   setall(m.multipliers, {1, 1, 0.5f});
-  m.run.redistributeresources();
+  m.run.redistributeresourcesplain();
   EXPECT_EQ(valuesof(m.run.consumervalues), (floats{3, 1.25f}));
   EXPECT_EQ(valuesof(m.intensities), (floats{4, 0}));
 }

@@ -59,9 +59,11 @@ class drawer {
 };
 
 // One random model; `extremes` lets in huge, tiny and non-finite values.
+// Wide models give rows long enough to be walked four entries at a time
+// with some left over, as lists or whole.
 struct randommodel {
-  randommodel(drawer& d, bool extremes) {
-    const int64_t products = 1 + d.upto(7), T = d.upto(6);
+  randommodel(drawer& d, bool extremes, bool wide) {
+    const int64_t products = 1 + d.upto(wide ? 40 : 7), T = d.upto(wide ? 12 : 6);
     const int zeros = static_cast<int>(30 + d.upto(60));
     for (int64_t t = 0; t < T; t++) {
       floats out(products), in(products);
@@ -95,7 +97,7 @@ struct modelrun : testrun {
 TEST(FastPaths, EqualThePlainFormsOnRandomModels) {
   drawer d(20240611);
   for (int round = 0; round < 20000; round++) {
-    const randommodel model(d, round % 2 == 1);
+    const randommodel model(d, round % 2 == 1, round % 4 >= 2);
     modelrun fast(model), plain(model);
     const std::string where = "round " + std::to_string(round) + ": ";
 
@@ -105,16 +107,13 @@ TEST(FastPaths, EqualThePlainFormsOnRandomModels) {
               "")
         << where << "getavailability";
 
-    // Several redistributions in a row, so the headroom left by one call
-    // and the intensities it raised feed the next.
+    // Several redistributions in a row, so the intensities one call raised
+    // feed the next.
     for (int call = 0; call < 3; call++) {
       fast.run.redistributeresources();
       plain.run.redistributeresourcesplain();
       std::string diff =
           differences("intensities", fast.intensities, plain.intensities, true) +
-          differences("headroom", fast.run.headroom, plain.run.headroom, false) +
-          differences("consumervalues", fast.run.consumervalues, plain.run.consumervalues,
-                      false) +
           differences("availability", fast.run.availability, plain.run.availability, false);
       ASSERT_EQ(diff, "") << where << "redistribution " << call;
     }
