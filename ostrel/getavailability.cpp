@@ -5,11 +5,10 @@
 
 namespace ostrel {
 
-// A technique whose inputs fill more than a quarter of its row is swept
-// whole: the plain loop over every product vectorises, a walk over a list
-// does not.
+// A technique whose inputs fill more than a quarter of their span is swept
+// over the span: a plain loop vectorises, a walk over a list does not.
 bool runstate::denseinputs(int64_t t) const {
-  return (inputstart[t + 1] - inputstart[t]) * 4 > K() + 1;
+  return (inputstart[t + 1] - inputstart[t]) * 4 > spanend[t] - spanstart[t];
 }
 
 void runstate::getavailability() {
@@ -29,11 +28,15 @@ void runstate::getavailability() {
   // finite intensity: a zero, which leaves the sum as it is or, when the sum
   // is itself a zero, at most flips its sign.  With a non-finite intensity
   // that term would be NaN, so such a technique is swept whole.
+  const int32_t* from = spanstart.data();
+  const int32_t* to = spanend.data();
   for (int64_t t = 1; t <= T(); t++) {
     const float* c = table + ((t - 1) * 2 + 1) * n;
     const float x = in[t - 1];
-    if (!std::isfinite(x) || denseinputs(t)) {
+    if (!std::isfinite(x)) {
       for (int64_t j = 0; j < n; j++) a[j] = c[j] * x + a[j];
+    } else if (denseinputs(t)) {
+      for (int64_t j = from[t - 1]; j < to[t - 1]; j++) a[j] = c[j] * x + a[j];
     } else {
       for (int64_t i = start[t - 1]; i < start[t]; i++) {
         const int64_t j = products[i];

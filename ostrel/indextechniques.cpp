@@ -49,13 +49,16 @@ void runstate::indextechniques() {
   float* ic = inputcoefficients.data();
   int32_t* op = outputproducts.data();
   int32_t* u = users.data();
+  spanstart = array1<int32_t>("spanstart", 1, T);
+  spanend = array1<int32_t>("spanend", 1, T);
   // Techniques upwards, so each product's users come out upwards; `next`
   // is where product j's next user goes.
   std::vector<int64_t> next(by, by + n);
   for (int64_t t = 1; t <= T; t++) {
     const float* c = row(t, 1);
     const float* o = row(t, 0);
-    int64_t ii = in[t - 1], oi = out[t - 1];
+    const int64_t begin = in[t - 1];
+    int64_t ii = begin, oi = out[t - 1];
     for (int64_t j = 0; j < n; j++) {
       if (c[j] != 0.0f) {
         ic[ii] = c[j];
@@ -64,6 +67,8 @@ void runstate::indextechniques() {
       if (o[j] != 0.0f) op[oi++] = static_cast<int32_t>(j);
       if (c[j] < 0.0f) u[next[j]++] = static_cast<int32_t>(t);
     }
+    spanstart.data()[t - 1] = ii > begin ? ip[begin] : 0;
+    spanend.data()[t - 1] = ii > begin ? ip[ii - 1] + 1 : 0;
   }
   techniquevalues = array1<float>("techniquevalues", 1, T);
 }

@@ -1,8 +1,8 @@
 // Handing the spare stock of every product to its most valuable users.
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
+#include "ostrel/float4.h"
 #include "ostrel/runstate.h"
 
 namespace ostrel {
@@ -11,20 +11,9 @@ namespace {
 // A raised technique takes this share of what its scarcest input allows.
 constexpr float kRaiseShare = 0.5f;
 
-// Four floats worked on at once; every operation is the scalar one in each
-// lane, rounded the same way.
-typedef float float4 __attribute__((vector_size(16)));
-typedef int32_t int4 __attribute__((vector_size(16)));
-
-float4 splat(float x) { return float4{x, x, x, x}; }
-
-// The lanes of `h` that are below those of `lowest`, else those of
-// `lowest`: four strict minimum tests, so a NaN in `h` never wins.
-float4 lower(float4 h, float4 lowest) {
-  const int4 below = h < lowest;
-  return reinterpret_cast<float4>((reinterpret_cast<int4>(h) & below) |
-                                  (reinterpret_cast<int4>(lowest) & ~below));
-}
+// Per lane, `h` where it is below `lowest`, else `lowest`: four strict
+// minimum tests, so a NaN in `h` never wins.
+float4 lower(float4 h, float4 lowest) { return select(h < lowest, h, lowest); }
 
 // The least of the four lanes and `smallest`, by the same strict test.
 float least(float4 lowest, float smallest) {
@@ -40,14 +29,9 @@ float smallestheadroom(const float* a, const float* c, int64_t n) {
   float4 lowest = splat(kLargestFloat);
   int64_t j = 0;
   for (; j + 4 <= n; j += 4) {
-    float4 av, cv;
-    std::memcpy(&av, a + j, sizeof av);
-    std::memcpy(&cv, c + j, sizeof cv);
-    const int4 zero = cv == splat(0.0f);
+    const float4 av = load4(a + j), cv = load4(c + j);
     const float4 h = splat(0.0f) - av / cv;
-    const float4 capped = reinterpret_cast<float4>((reinterpret_cast<int4>(splat(kHeadroomCap)) & zero) |
-                                                   (reinterpret_cast<int4>(h) & ~zero));
-    lowest = lower(capped, lowest);
+    lowest = lower(select(cv == splat(0.0f), splat(kHeadroomCap), h), lowest);
   }
   float smallest = least(lowest, kLargestFloat);
   for (; j < n; j++) {
@@ -65,9 +49,7 @@ float smallestheadroom(const float* a, const int32_t* products, const float* coe
   int64_t i = first;
   for (; i + 4 <= last; i += 4) {
     const float4 av{a[products[i]], a[products[i + 1]], a[products[i + 2]], a[products[i + 3]]};
-    float4 cv;
-    std::memcpy(&cv, coefficients + i, sizeof cv);
-    lowest = lower(splat(0.0f) - av / cv, lowest);
+    lowest = lower(splat(0.0f) - av / load4(coefficients + i), lowest);
   }
   float smallest = least(lowest, kLargestFloat);
   for (; i < last; i++) {
@@ -75,6 +57,61 @@ float smallestheadroom(const float* a, const int32_t* products, const float* coe
     if (h < smallest) smallest = h;
   }
   return smallest;
+}
+
+// The most valuable users of one product: the greatest of the values
+// value[users[i] - 1], i in first..last-1, by a strict test from
+// -kLargestFloat, how many users have it and the first of them (`at`, last
+// when none has it).
+struct bestusers {
+  float value;
+  int64_t count;
+  int64_t at;
+};
+
+// Four users at a time, each lane keeping its own greatest value, count and
+// first position; the lanes are merged and the users left over follow in
+// order.  A strict greater-than never takes NaN, and the greatest value, the
+// users equal to it (+0 and -0 alike) and the first of them do not depend
+// on how the users are split up.
+bestusers findbestusers(const float* value, const int32_t* users, int64_t first, int64_t last) {
+  constexpr int32_t kNone = INT32_MAX;
+  float4 greatest = splat(-kLargestFloat);
+  int4 count = splat(int32_t{0});
+  int4 at = splat(kNone);
+  const int4 lane{0, 1, 2, 3};
+  int64_t i = first;
+  for (; i + 4 <= last; i += 4) {
+    const float4 v{value[users[i] - 1], value[users[i + 1] - 1], value[users[i + 2] - 1],
+                   value[users[i + 3] - 1]};
+    const int4 above = v > greatest;
+    const int4 equal = v == greatest;
+    const int4 here = splat(static_cast<int32_t>(i - first)) + lane;
+    greatest = select(above, v, greatest);
+    count = select(above, splat(int32_t{1}), count - equal);  // a set mask is -1
+    at = select(above | (equal & (at == splat(kNone))), here, at);
+  }
+  bestusers best{-kLargestFloat, 0, kNone};
+  for (int l = 0; l < 4; l++) {
+    if (greatest[l] > best.value) best = {greatest[l], 0, kNone};
+  }
+  for (int l = 0; l < 4; l++) {
+    if (greatest[l] == best.value) {
+      best.count += count[l];
+      if (at[l] < best.at) best.at = at[l];
+    }
+  }
+  best.at = best.at == kNone ? last : first + best.at;
+  for (; i < last; i++) {
+    const float v = value[users[i] - 1];
+    if (v > best.value) {
+      best = {v, 1, i};
+    } else if (v == best.value) {
+      best.count++;
+      if (best.at == last) best.at = i;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -93,7 +130,8 @@ float smallestheadroom(const float* a, const int32_t* products, const float* coe
 //    a strict test never takes NaN, and equal values are only compared for
 //    equality.  When the best value is 0 and there are non-users, every
 //    technique whose entry is 0 is raised, users and non-users in turn.
-//  - raisetechnique walks only the raised technique's inputs.
+//  - raisetechnique walks only the span or the list of the raised
+//    technique's inputs.
 void runstate::redistributeresources() {
   const int64_t n = K() + 1;
   if (availability.size() != n || resources.size() != n || multipliers.size() != n) {
@@ -131,10 +169,8 @@ void runstate::redistributeresources() {
   for (int64_t k = 0; k < n; k++) {
     if (!(a[k] > 0.0f)) continue;
     const int64_t first = ustart[k], last = ustart[k + 1];
-    float bestvalue = -kLargestFloat;
-    for (int64_t i = first; i < last; i++) {
-      if (value[u[i] - 1] > bestvalue) bestvalue = value[u[i] - 1];
-    }
+    const bestusers best = findbestusers(value, u, first, last);
+    float bestvalue = best.value;
     const bool nonusers = last - first < T();
     if (nonusers && 0.0f > bestvalue) bestvalue = 0.0f;
 
@@ -150,8 +186,13 @@ void runstate::redistributeresources() {
         if (consumervalue == bestvalue) raisetechnique(t);
       }
     } else {
-      for (int64_t i = first; i < last; i++) {
-        if (value[u[i] - 1] == bestvalue) raisetechnique(u[i]);
+      // Here bestvalue is the users' best: its tied users upwards.
+      int64_t left = best.count;
+      for (int64_t i = best.at; left > 0 && i < last; i++) {
+        if (value[u[i] - 1] == bestvalue) {
+          raisetechnique(u[i]);
+          left--;
+        }
       }
     }
   }
@@ -172,22 +213,21 @@ void runstate::raisetechnique(int64_t t) {
   const float* coefficients = inputcoefficients.data();
   const int64_t first = start[t - 1], last = start[t];
   const bool dense = denseinputs(t);
+  const int64_t from = spanstart[t], to = spanend[t];
 
-  float smallest;
-  if (dense) {
-    smallest = smallestheadroom(a, c, n);
-  } else {
-    smallest = smallestheadroom(a, products, coefficients, first, last);
-    // A product t does not use has the cap.
-    if (last - first < n && kHeadroomCap < smallest) smallest = kHeadroomCap;
-  }
+  float smallest = dense ? smallestheadroom(a + from, c + from, to - from)
+                         : smallestheadroom(a, products, coefficients, first, last);
+  // A product t does not use has the cap.
+  if (last - first < n && kHeadroomCap < smallest) smallest = kHeadroomCap;
 
   float increment = smallest * kRaiseShare;
   intensities[t] = intensities[t] + increment;
-  // A zero coefficient times a finite increment adds a zero: only the inputs
-  // are walked unless the increment is infinite.
-  if (dense || !std::isfinite(increment)) {
+  // A zero coefficient times a finite increment adds a zero: only the span
+  // or the list of inputs is walked unless the increment is infinite.
+  if (!std::isfinite(increment)) {
     for (int64_t j = 0; j < n; j++) a[j] = c[j] * increment + a[j];
+  } else if (dense) {
+    for (int64_t j = from; j < to; j++) a[j] = c[j] * increment + a[j];
   } else {
     for (int64_t i = first; i < last; i++) {
       const int64_t j = products[i];

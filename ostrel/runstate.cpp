@@ -36,6 +36,8 @@ void runstate::freeheapspace() {
   inputstart = array1<int64_t>();
   inputproducts = array1<int32_t>();
   inputcoefficients = array1<float>();
+  spanstart = array1<int32_t>();
+  spanend = array1<int32_t>();
   outputstart = array1<int64_t>();
   outputproducts = array1<int32_t>();
   userstart = array1<int64_t>();

@@ -114,8 +114,8 @@ class runstate {
   // Fills the technique index below from the technique table as the run
   // sees it, rescaling done.  claimheapspace calls it.
   void indextechniques();
-  // True when technique t is swept over every product rather than over its
-  // list of inputs.
+  // True when technique t is swept over its span of inputs (see inputspan)
+  // rather than walked over its list of inputs.
   bool denseinputs(int64_t t) const;
   // Raises technique t by half of what its scarcest input allows, as
   // redistributeresources does for each best user.
@@ -174,6 +174,10 @@ class runstate {
   array1<int64_t> inputstart;     // [1..T+1] technique t's inputs: inputstart[t] .. inputstart[t+1]-1
   array1<int32_t> inputproducts;  // products j with techniques(t, 1, j) != 0
   array1<float> inputcoefficients;  // techniques(t, 1, j) of each, so a sweep reads them in a row
+  // [1..T] technique t's inputs lie in products spanstart[t] .. spanend[t]-1:
+  // its first and one past its last non-zero input (0 and 0 for none).
+  array1<int32_t> spanstart;
+  array1<int32_t> spanend;
   array1<int64_t> outputstart;    // [1..T+1] likewise for outputproducts
   array1<int32_t> outputproducts; // products j with techniques(t, 0, j) != 0
   array1<int64_t> userstart;      // [0..K+1] product k's users: userstart[k] .. userstart[k+1]-1
