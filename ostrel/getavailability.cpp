@@ -5,12 +5,6 @@
 
 namespace ostrel {
 
-// A technique whose inputs fill more than a quarter of their span is swept
-// over the span: a plain loop vectorises, a walk over a list does not.
-bool runstate::denseinputs(int64_t t) const {
-  return (inputstart[t + 1] - inputstart[t]) * 4 > spanend[t] - spanstart[t];
-}
-
 void runstate::getavailability() {
   const int64_t n = K() + 1;
   // Stocks of another length than the table's products are caught by the

@@ -114,9 +114,13 @@ class runstate {
   // Fills the technique index below from the technique table as the run
   // sees it, rescaling done.  claimheapspace calls it.
   void indextechniques();
-  // True when technique t is swept over its span of inputs (see inputspan)
-  // rather than walked over its list of inputs.
-  bool denseinputs(int64_t t) const;
+  // True when technique t is swept over the span of its inputs rather than
+  // walked over their list: when they fill more than a quarter of the span,
+  // since a plain loop vectorises and a walk over a list does not.
+  bool denseinputs(int64_t t) const {
+    const int64_t inputs = inputstart.data()[t] - inputstart.data()[t - 1];
+    return inputs * 4 > spanend.data()[t - 1] - spanstart.data()[t - 1];
+  }
   // Raises technique t by half of what its scarcest input allows, as
   // redistributeresources does for each best user.
   void raisetechnique(int64_t t);
