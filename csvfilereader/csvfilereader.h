@@ -9,6 +9,7 @@
 #ifndef OSTREL_CSVFILEREADER_CSVFILEREADER_H_
 #define OSTREL_CSVFILEREADER_CSVFILEREADER_H_
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -39,6 +40,8 @@ using cellref = uint32_t;
 constexpr cellref nocell = 0;
 
 // One node of the tree: a row head (linestart), a number cell or a text cell.
+// The tree does not store nodes in this form (see csvtree); csvtree::cell
+// builds one on request.
 struct csvcell {
   cellref next = nocell;  // row head: the row's first cell; cell: the cell to its right
   cellkind kind = cellkind::alpha;
@@ -93,13 +96,34 @@ constexpr size_t kMisreadNumbersKept = 32;
 // A parsed table.  Owns all its cells and texts; cellrefs index into it.
 // The root is the head of the first row, nocell for an empty tree (which is
 // what a failed load gives).
+//
+// Nodes are numbered in file order: the first row head is node 1, then that
+// row's cells left to right, then the next row head, and so on; every row
+// has at least one cell.  So the node after a row head is its first cell,
+// and the node after a cell is the cell to its right unless it is a row head
+// (or there is none).  The `next` links are therefore not stored: a node is
+// a kind byte and one 4-byte value (a row head's nextrow, a number's bits or
+// a text's offset), 5 bytes in all.  Node 0 is an empty text that no row
+// holds; its next is nocell.
 class csvtree {
  public:
   csvtree();
 
   bool empty() const { return root_ == nocell; }
   cellref root() const { return root_; }
-  const csvcell& cell(cellref r) const { return cells_[r]; }
+  // Node r whole, built from the stores: a copy, not a view into the tree.
+  csvcell cell(cellref r) const;
+  // The parts of node r one at a time, for walks that need one or two.
+  cellkind kind(cellref r) const { return kinds_[r]; }
+  // The node after r in its row (a row head's first cell), nocell at its end.
+  cellref next(cellref r) const {
+    cellref n = r + 1;
+    return n < kinds_.size() && kinds_[n] != cellkind::linestart ? n : nocell;
+  }
+  // REQUIRES: r is a row head.
+  cellref nextrow(cellref r) const { return values_[r]; }
+  // REQUIRES: r is a number cell.
+  float number(cellref r) const { return std::bit_cast<float>(values_[r]); }
   // The text of an alpha cell, as bytes (at most 255).
   std::string_view text(cellref r) const;
 
@@ -113,13 +137,15 @@ class csvtree {
   const std::vector<cellplace>& misreadnumbers() const { return misreadnumbers_; }
   int64_t misreadnumbercount() const { return misreadnumbercount_; }
 
-  // Bytes held by the tree's cells, texts and kept places.
+  // Bytes held by the tree's nodes, texts and kept places.
   size_t memoryusage() const;
-  size_t cellcount() const { return cells_.size() - 1; }
+  size_t cellcount() const { return kinds_.size() - 1; }
 
  private:
   friend class csvparser;
-  std::vector<csvcell> cells_;       // cells_[0] is the unused empty slot
+  // Node r is kinds_[r] and values_[r]; both stores always have one size.
+  std::vector<cellkind> kinds_;
+  std::vector<uint32_t> values_;
   std::vector<unsigned char> texts_;  // each text: a length byte, then its bytes
   std::vector<cellplace> misreadnumbers_;
   int64_t misreadnumbercount_ = 0;
@@ -127,6 +153,18 @@ class csvtree {
   std::string source_;
   parsestop stop_;
 };
+
+inline csvcell csvtree::cell(cellref r) const {
+  csvcell c;
+  c.next = next(r);
+  c.kind = kinds_[r];
+  switch (c.kind) {
+    case cellkind::linestart: c.nextrow = values_[r]; break;
+    case cellkind::numeric: c.number = std::bit_cast<float>(values_[r]); break;
+    case cellkind::alpha: c.text = values_[r]; break;
+  }
+  return c;
+}
 
 // Reads the file named `path` whole and parses it.  Returns an empty tree when
 // the file cannot be opened (missing, a directory, no permission, an empty

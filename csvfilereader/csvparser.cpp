@@ -1,6 +1,7 @@
 #include "csvfilereader/csvparser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -54,9 +55,11 @@ csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree&
   }
   size_t rows = linefeeds + 1;
   size_t fields = rows + commas;
-  tree_.cells_.reserve(1 + rows + fields);
+  tree_.kinds_.reserve(1 + rows + fields);
+  tree_.values_.reserve(1 + rows + fields);
   tree_.texts_.reserve(1 + fields + size_);
-  advisehugepages(tree_.cells_.data(), tree_.cells_.capacity() * sizeof(csvcell));
+  advisehugepages(tree_.kinds_.data(), tree_.kinds_.capacity() * sizeof(cellkind));
+  advisehugepages(tree_.values_.data(), tree_.values_.capacity() * sizeof(uint32_t));
 }
 
 void csvparser::parse() {
@@ -68,7 +71,8 @@ void csvparser::parse() {
   placemisreadnumbers();
   // The reserve above is an upper bound; give back a store that used less
   // than half of it (for a table of numbers, nearly all of the text store).
-  if (tree_.cells_.capacity() > 2 * tree_.cells_.size()) tree_.cells_.shrink_to_fit();
+  if (tree_.kinds_.capacity() > 2 * tree_.kinds_.size()) tree_.kinds_.shrink_to_fit();
+  if (tree_.values_.capacity() > 2 * tree_.values_.size()) tree_.values_.shrink_to_fit();
   if (tree_.texts_.capacity() > 2 * tree_.texts_.size()) tree_.texts_.shrink_to_fit();
 }
 
@@ -116,8 +120,7 @@ void csvparser::parsewholefile() {
 }
 
 void csvparser::parseheader() {
-  cellref row = newcell();
-  tree_.cells_[row].kind = cellkind::linestart;
+  cellref row = newcell(cellkind::linestart);
   root_ = row;
   currentrow_ = row;
   currentcell_ = row;
@@ -125,9 +128,8 @@ void csvparser::parseheader() {
 }
 
 void csvparser::startrow() {
-  cellref row = newcell();
-  tree_.cells_[row].kind = cellkind::linestart;
-  tree_.cells_[currentrow_].nextrow = row;
+  cellref row = newcell(cellkind::linestart);
+  tree_.values_[currentrow_] = row;  // the current row's nextrow
   currentrow_ = row;
   currentcell_ = row;
 }
@@ -200,9 +202,9 @@ void csvparser::emptyfield() {
 
 void csvparser::markbegin() {
   tokenstart_ = position_;
-  cellref c = newcell();
-  tree_.cells_[currentcell_].next = c;
-  currentcell_ = c;
+  // Appended right after the row head or the row's last cell, which links
+  // it into the row (see csvtree); resolved to its kind at the field's end.
+  currentcell_ = newcell(cellkind::alpha);
 }
 
 void csvparser::markend() {
@@ -220,13 +222,13 @@ void csvparser::resolvetoken() {
 }
 
 void csvparser::resolvedigits() {
-  csvcell& cell = tree_.cells_[currentcell_];
-  cell.kind = cellkind::numeric;
+  tree_.kinds_[currentcell_] = cellkind::numeric;
   // The number's text is the field's first 80 bytes.  A shorter field's text
   // would also hold the byte that ended it, but a comma, line feed, quote or
   // byte 26 never extends a number, so it is left out.
   size_t length = std::min(tokenend_ - tokenstart_, kNumberBytes);
-  cell.number = convertnumber(reinterpret_cast<const char*>(data_ + tokenstart_), length);
+  float number = convertnumber(reinterpret_cast<const char*>(data_ + tokenstart_), length);
+  tree_.values_[currentcell_] = std::bit_cast<uint32_t>(number);
 }
 
 void csvparser::resolvealpha() {
@@ -238,9 +240,8 @@ void csvparser::resolvealpha() {
 
 void csvparser::setalpha(std::string_view text) {
   std::vector<unsigned char>& store = tree_.texts_;
-  csvcell& cell = tree_.cells_[currentcell_];
-  cell.kind = cellkind::alpha;
-  cell.text = static_cast<uint32_t>(store.size());
+  tree_.kinds_[currentcell_] = cellkind::alpha;
+  tree_.values_[currentcell_] = static_cast<uint32_t>(store.size());
   store.push_back(static_cast<unsigned char>(text.size()));
   store.insert(store.end(), text.begin(), text.end());
 }
@@ -249,30 +250,32 @@ void csvparser::removetrailingnull(cellref& r) {
   // Walks down to the last row: only that row can be dropped.
   cellref* link = &r;
   for (;;) {
-    if (*link == nocell || tree_.cells_[*link].kind != cellkind::linestart) return;
-    csvcell& row = tree_.cells_[*link];
-    if (row.nextrow == nocell) break;
-    link = &row.nextrow;
+    if (*link == nocell || tree_.kind(*link) != cellkind::linestart) return;
+    cellref* nextrow = &tree_.values_[*link];
+    if (*nextrow == nocell) break;
+    link = nextrow;
   }
   cellref last = *link;
-  cellref first = tree_.cells_[last].next;
+  cellref first = tree_.next(last);
   if (first != nocell && !onlynulls(first)) return;
   // The last row's nodes and text are the last ones made: give them back.
-  size_t textend = first != nocell ? tree_.cells_[first].text : tree_.texts_.size();
+  // The row before then ends with the store, so its links end there too.
+  size_t textend = first != nocell ? tree_.values_[first] : tree_.texts_.size();
   *link = nocell;
-  tree_.cells_.resize(last);
+  tree_.kinds_.resize(last);
+  tree_.values_.resize(last);
   tree_.texts_.resize(textend);
 }
 
 bool csvparser::onlynulls(cellref c) const {
   if (c == nocell) return false;
-  const csvcell& cell = tree_.cells_[c];
-  return cell.kind == cellkind::alpha && tree_.text(c).empty() && cell.next == nocell;
+  return tree_.kind(c) == cellkind::alpha && tree_.text(c).empty() && tree_.next(c) == nocell;
 }
 
-cellref csvparser::newcell() {
-  tree_.cells_.emplace_back();
-  return static_cast<cellref>(tree_.cells_.size() - 1);
+cellref csvparser::newcell(cellkind kind) {
+  tree_.kinds_.push_back(kind);
+  tree_.values_.push_back(0);
+  return static_cast<cellref>(tree_.kinds_.size() - 1);
 }
 
 void csvparser::notemisreadnumber(std::string_view text, size_t at, bool quoted) {
@@ -286,7 +289,7 @@ void csvparser::notemisreadnumber(std::string_view text, size_t at, bool quoted)
     return;
   }
   // Only the body: not the first row, not the first cell of a row.
-  if (currentrow_ == root_ || tree_.cells_[currentrow_].next == currentcell_) return;
+  if (currentrow_ == root_ || tree_.next(currentrow_) == currentcell_) return;
   misreadnumber found;
   if (!findmisreadnumber(text, found)) return;
   ++tree_.misreadnumbercount_;

@@ -81,8 +81,9 @@ class csvparser {
   /// Whether `c` is an empty text that is alone in its row.
   bool onlynulls(cellref c) const;
 
-  /// Makes a node at the end of the tree's cell store and returns it.
-  cellref newcell();
+  /// Makes a node of kind `kind` (value 0) at the end of the tree's stores
+  /// and returns it.  Nodes are only ever made in file order.
+  cellref newcell(cellkind kind);
   /// Counts the current cell, holding `text` from a field that begins at
   /// byte `at`, when it is a body cell holding a misread number, and keeps
   /// its place while fewer than kMisreadNumbersKept are kept.

@@ -10,7 +10,7 @@ namespace {
 // The number of cells of the row from cell `c` on.
 int64_t cellsfrom(const csvtree& tree, cellref c) {
   int64_t n = 0;
-  for (; c != nocell; c = tree.cell(c).next) ++n;
+  for (; c != nocell; c = tree.next(c)) ++n;
   return n;
 }
 
@@ -18,13 +18,13 @@ int64_t cellsfrom(const csvtree& tree, cellref c) {
 
 int64_t rowcount(const csvtree& tree) {
   int64_t n = 0;
-  for (cellref row = tree.root(); row != nocell; row = tree.cell(row).nextrow) ++n;
+  for (cellref row = tree.root(); row != nocell; row = tree.nextrow(row)) ++n;
   return n;
 }
 
 int64_t colcount(const csvtree& tree) {
   if (tree.empty()) return 0;
-  return cellsfrom(tree, tree.cell(tree.root()).next);
+  return cellsfrom(tree, tree.next(tree.root()));
 }
 
 array1<cellref> getrowheaders(const csvtree& tree) {
@@ -32,9 +32,9 @@ array1<cellref> getrowheaders(const csvtree& tree) {
   array1<cellref> headers("rowheaders", 1, n);
   if (tree.empty()) return headers;
   int64_t i = 1;
-  for (cellref row = tree.cell(tree.root()).nextrow; row != nocell;
-       row = tree.cell(row).nextrow) {
-    headers[i] = tree.cell(row).next;
+  for (cellref row = tree.nextrow(tree.root()); row != nocell;
+       row = tree.nextrow(row)) {
+    headers[i] = tree.next(row);
     ++i;
   }
   return headers;
@@ -44,9 +44,9 @@ array1<cellref> getcolheaders(const csvtree& tree) {
   int64_t n = std::max<int64_t>(colcount(tree) - 1, 0);
   array1<cellref> headers("colheaders", 1, n);
   if (tree.empty()) return headers;
-  cellref corner = tree.cell(tree.root()).next;
+  cellref corner = tree.next(tree.root());
   int64_t j = 1;
-  for (cellref c = tree.cell(corner).next; c != nocell; c = tree.cell(c).next) {
+  for (cellref c = tree.next(corner); c != nocell; c = tree.next(c)) {
     headers[j] = c;
     ++j;
   }
@@ -65,21 +65,20 @@ array2<float> getdatamatrix(const csvtree& tree) {
   if (tree.empty()) return data;
   float* element = data.data();
   int64_t i = 1;
-  for (cellref row = tree.cell(tree.root()).nextrow; row != nocell;
-       row = tree.cell(row).nextrow) {
-    cellref header = tree.cell(row).next;
+  for (cellref row = tree.nextrow(tree.root()); row != nocell;
+       row = tree.nextrow(row)) {
+    cellref header = tree.next(row);
     int64_t j = 1;
-    for (cellref c = tree.cell(header).next; c != nocell; c = tree.cell(c).next) {
+    for (cellref c = tree.next(header); c != nocell; c = tree.next(c)) {
       if (j > n) {
         std::string file = tree.source().empty() ? std::string() : tree.source() + " ";
         throw rangecheckerror(file + "row " + std::to_string(i + 1) + " has " +
                               std::to_string(cellsfrom(tree, header)) +
                               " cells, the first row " + std::to_string(n + 1));
       }
-      const csvcell& cell = tree.cell(c);
       // Row-major: element (i, j) lies at (i - 1) * n + (j - 1); j <= n and
       // i <= m hold here, so the unchecked write stays inside.
-      element[(i - 1) * n + (j - 1)] = cell.kind == cellkind::numeric ? cell.number : 0.0f;
+      element[(i - 1) * n + (j - 1)] = tree.kind(c) == cellkind::numeric ? tree.number(c) : 0.0f;
       ++j;
     }
     ++i;

@@ -71,6 +71,8 @@ TEST(Grammar, BuildsTheTree) {
       {"two lines", "a,b\n1,2\n", R"("a" "b" | 1 2)"},
       {"only the very last empty row goes", "a,b\n1,2\n\n", R"("a" "b" | 1 2 | "")"},
       {"empty line inside", "a\n\nb", R"("a" | "" | "b")"},
+      {"one-cell rows around a long one", "a\nb,c,d\ne", R"("a" | "b" "c" "d" | "e")"},
+      {"the empty row before byte 26 goes", "a,b\n\x1a", R"("a" "b")"},
       {"trailing comma", "a,b,\n", R"("a" "b" "")"},
       {"lone comma", ",", R"("" "")"},
       {"lone line feed", "\n", R"("")"},
@@ -173,7 +175,7 @@ TEST(Grammar, ByteClasses) {
   }
 }
 
-TEST(Grammar, NumberTableTakesTwelveBytesPerNode) {
+TEST(Grammar, NumberTableTakesFiveBytesPerNode) {
   // 1000 rows of 10 numbers: 11000 nodes (row heads included), no text.
   std::string text;
   for (int i = 0; i < 1000; ++i) {
@@ -187,7 +189,7 @@ TEST(Grammar, NumberTableTakesTwelveBytesPerNode) {
   csvtree tree = parsecsvbytes(text);
   ASSERT_EQ(tree.cellcount(), 11000u);
   double bytespernode = static_cast<double>(tree.memoryusage()) / 11000.0;
-  EXPECT_LE(bytespernode, 12.1) << tree.memoryusage() << " bytes";
+  EXPECT_LE(bytespernode, 5.1) << tree.memoryusage() << " bytes";
 }
 
 }  // namespace

@@ -143,17 +143,17 @@ TEST_F(Hostile, FilesJustUnderTheSizeLimit) {
     std::string out;        // the whole of standard output
     double treebytes;       // what the tree and table need, about
   } cases[] = {
-      // kBigFile rows of one empty cell (the last dropped): two nodes of 12
+      // kBigFile rows of one empty cell (the last dropped): two nodes of 5
       // bytes a row, a length byte a text and a row header of 4 bytes.
       {"linefeeds", [] { return std::string(kBigFile, '\n'); },
        "invalid model: the target table gives 8 products, the technique table " +
            std::to_string((kBigFile - 1) / 2) + "\n",
-       kBigFile * (24.0 + 1 + 4)},
+       kBigFile * (10.0 + 1 + 4)},
       // One row of kBigFile + 1 empty cells, column headers and intensities
       // of 4 bytes each, and no product at all.
       {"commas", [] { return std::string(kBigFile, ','); },
        "invalid model: the target table gives 8 products, the technique table 0\n",
-       kBigFile * (12.0 + 2 + 4 + 4)},
+       kBigFile * (5.0 + 2 + 4 + 4)},
       {"quotedfield", [] { return '"' + std::string(kBigFile - 2, 'q') + '"'; },
        "invalid model: the target table gives 8 products, the technique table 0\n", 0},
       {"digits", [] { return std::string(kBigFile, '7'); },
