@@ -40,6 +40,10 @@ void runstate::freeheapspace() {
   spanend = array1<int32_t>();
   outputstart = array1<int64_t>();
   outputproducts = array1<int32_t>();
+  columnstart = array1<int64_t>();
+  columntechniques = array1<int32_t>();
+  columncoefficients = array1<float>();
+  productmajor = false;
   userstart = array1<int64_t>();
   users = array1<int32_t>();
   techniquevalues = array1<float>();

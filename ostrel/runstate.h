@@ -110,6 +110,9 @@ class runstate {
   // and headrooms to themselves: headroom and consumervalues are the plain
   // form's working arrays only.
   void getavailabilityplain();
+  // getavailability summed product by product over the columns below, which
+  // is faster when most techniques are walked as lists (see productmajor).
+  void getavailabilitybyproduct();
   void redistributeresourcesplain();
   // Fills the technique index below from the technique table as the run
   // sees it, rescaling done.  claimheapspace calls it.
@@ -184,6 +187,15 @@ class runstate {
   array1<int32_t> spanend;
   array1<int64_t> outputstart;    // [1..T+1] likewise for outputproducts
   array1<int32_t> outputproducts; // products j with techniques(t, 0, j) != 0
+  // The same non-zero inputs product by product: product k's are entries
+  // columnstart[k] .. columnstart[k+1]-1, techniques upwards.
+  array1<int64_t> columnstart;       // [0..K+1]
+  array1<int32_t> columntechniques;  // technique t of each entry
+  array1<float> columncoefficients;  // techniques(t, 1, k) of each
+  // True when getavailability sums product by product: when the technique
+  // by technique sweep would walk more entries as lists than it would read
+  // over the spans of dense techniques.
+  bool productmajor = false;
   array1<int64_t> userstart;      // [0..K+1] product k's users: userstart[k] .. userstart[k+1]-1
   array1<int32_t> users;          // techniques t with techniques(t, 1, k) < 0
   array1<float> techniquevalues;  // [1..T] each technique's output value, per redistribution
