@@ -61,8 +61,9 @@ float smallestheadroom(const float* a, const int32_t* products, const float* coe
 
 // The most valuable users of one product: the greatest of the values
 // value[users[i] - 1], i in first..last-1, by a strict test from
-// -kLargestFloat, how many users have it and the first of them (`at`, last
-// when none has it).
+// -kLargestFloat, how many users have it, and a position `at` before which
+// none has it (the first that has it, or `first` when the greatest value is
+// -kLargestFloat itself; last when none has it).
 struct bestusers {
   float value;
   int64_t count;
@@ -70,7 +71,7 @@ struct bestusers {
 };
 
 // Four users at a time, each lane keeping its own greatest value, count and
-// first position; the lanes are merged and the users left over follow in
+// the position where that value was first passed; the lanes are merged and the users left over follow in
 // order.  A strict greater-than never takes NaN, and the greatest value, the
 // users equal to it (+0 and -0 alike) and the first of them do not depend
 // on how the users are split up.
@@ -78,30 +79,35 @@ bestusers findbestusers(const float* value, const int32_t* users, int64_t first,
   constexpr int32_t kNone = INT32_MAX;
   float4 greatest = splat(-kLargestFloat);
   int4 count = splat(int32_t{0});
+  // Where each lane's greatest value was first reached; kNone while no
+  // value was above -kLargestFloat.
   int4 at = splat(kNone);
-  const int4 lane{0, 1, 2, 3};
+  int4 here{0, 1, 2, 3};
   int64_t i = first;
   for (; i + 4 <= last; i += 4) {
     const float4 v{value[users[i] - 1], value[users[i + 1] - 1], value[users[i + 2] - 1],
                    value[users[i + 3] - 1]};
     const int4 above = v > greatest;
     const int4 equal = v == greatest;
-    const int4 here = splat(static_cast<int32_t>(i - first)) + lane;
     greatest = select(above, v, greatest);
     count = select(above, splat(int32_t{1}), count - equal);  // a set mask is -1
-    at = select(above | (equal & (at == splat(kNone))), here, at);
+    at = select(above, here, at);
+    here += 4;
   }
   bestusers best{-kLargestFloat, 0, kNone};
   for (int l = 0; l < 4; l++) {
     if (greatest[l] > best.value) best = {greatest[l], 0, kNone};
   }
+  bool unplaced = false;
   for (int l = 0; l < 4; l++) {
-    if (greatest[l] == best.value) {
+    if (greatest[l] == best.value && count[l] > 0) {
       best.count += count[l];
       if (at[l] < best.at) best.at = at[l];
+      // Users whose value is -kLargestFloat itself count without a place.
+      unplaced = unplaced || at[l] == kNone;
     }
   }
-  best.at = best.at == kNone ? last : first + best.at;
+  best.at = best.count == 0 ? last : unplaced ? first : first + best.at;
   for (; i < last; i++) {
     const float v = value[users[i] - 1];
     if (v > best.value) {
