@@ -192,6 +192,34 @@ array1<cellref> getcolheaders(const csvtree& tree);
 // first, and notenoughmemory when the matrix would not fit.
 array2<float> getdatamatrix(const csvtree& tree);
 
+// Throws what getdatamatrix throws for `tree`, and nothing otherwise, without
+// making the matrix: for a reader that takes the body row by row instead.
+void checkdatamatrix(const csvtree& tree);
+
+// The body of a tree row by row, each row as getdatamatrix lays it out, for
+// a caller that arranges it another way and need not hold the matrix too.
+// The tree must outlive the reader.
+class bodyreader {
+ public:
+  explicit bodyreader(const csvtree& tree);
+
+  // Body rows and columns: the bounds getdatamatrix gives.
+  int64_t rows() const { return rows_; }
+  int64_t cols() const { return cols_; }
+
+  // Writes the next body row into values[0 .. cols()-1] and returns true;
+  // returns false once every row has been read.  Throws rangecheckerror as
+  // getdatamatrix does at a row longer than the first.
+  bool next(float* values);
+
+ private:
+  const csvtree& tree_;
+  int64_t rows_ = 0;
+  int64_t cols_ = 0;
+  int64_t read_ = 0;  // rows read so far
+  cellref row_;       // the head of the next row to read, nocell after the last
+};
+
 // The cell in row r, position c, both counted from 1 from the row head `p` on
 // (header row and column included); nocell when there is none.
 cellref getcell(const csvtree& tree, cellref p, int64_t r, int64_t c);

@@ -53,35 +53,68 @@ array1<cellref> getcolheaders(const csvtree& tree) {
   return headers;
 }
 
-array2<float> getdatamatrix(const csvtree& tree) {
-  int64_t m = std::max<int64_t>(rowcount(tree) - 1, 0);
-  int64_t n = std::max<int64_t>(colcount(tree) - 1, 0);
-  // Asked here first so that a refusal names the file.
+namespace {
+
+// Refuses, before anything is allocated, a body matrix of m x n that this
+// machine cannot hold, naming the file.
+void checkmatrixsize(const csvtree& tree, int64_t m, int64_t n) {
   std::string what = "the data matrix of " + (tree.source().empty() ? std::string("a table")
                                                                      : tree.source());
   checkallocation(what.c_str(), m, n, sizeof(float));
-  // Elements start at 0.0, which is what a cell that a short row lacks gives.
-  array2<float> data("data", 1, m, 1, n);
-  if (tree.empty()) return data;
-  float* element = data.data();
+}
+
+// The line for body row i (the file's row i + 1) whose cells start at
+// `header` when it is longer than the first row's n + 1 cells.
+[[noreturn]] void throwlongrow(const csvtree& tree, int64_t i, cellref header, int64_t n) {
+  std::string file = tree.source().empty() ? std::string() : tree.source() + " ";
+  throw rangecheckerror(file + "row " + std::to_string(i + 1) + " has " +
+                        std::to_string(cellsfrom(tree, header)) + " cells, the first row " +
+                        std::to_string(n + 1));
+}
+
+}  // namespace
+
+bodyreader::bodyreader(const csvtree& tree)
+    : tree_(tree),
+      rows_(std::max<int64_t>(rowcount(tree) - 1, 0)),
+      cols_(std::max<int64_t>(colcount(tree) - 1, 0)),
+      row_(tree.empty() ? nocell : tree.nextrow(tree.root())) {}
+
+bool bodyreader::next(float* values) {
+  if (row_ == nocell) return false;
+  ++read_;
+  const cellref header = tree_.next(row_);
+  int64_t j = 0;
+  for (cellref c = tree_.next(header); c != nocell; c = tree_.next(c)) {
+    if (j == cols_) throwlongrow(tree_, read_, header, cols_);
+    values[j++] = tree_.kind(c) == cellkind::numeric ? tree_.number(c) : 0.0f;
+  }
+  // A short row lacks its last cells: they read as 0.0.
+  for (; j < cols_; ++j) values[j] = 0.0f;
+  row_ = tree_.nextrow(row_);
+  return true;
+}
+
+void checkdatamatrix(const csvtree& tree) {
+  const int64_t n = std::max<int64_t>(colcount(tree) - 1, 0);
+  checkmatrixsize(tree, std::max<int64_t>(rowcount(tree) - 1, 0), n);
+  if (tree.empty()) return;
   int64_t i = 1;
-  for (cellref row = tree.nextrow(tree.root()); row != nocell;
-       row = tree.nextrow(row)) {
-    cellref header = tree.next(row);
-    int64_t j = 1;
-    for (cellref c = tree.next(header); c != nocell; c = tree.next(c)) {
-      if (j > n) {
-        std::string file = tree.source().empty() ? std::string() : tree.source() + " ";
-        throw rangecheckerror(file + "row " + std::to_string(i + 1) + " has " +
-                              std::to_string(cellsfrom(tree, header)) +
-                              " cells, the first row " + std::to_string(n + 1));
-      }
-      // Row-major: element (i, j) lies at (i - 1) * n + (j - 1); j <= n and
-      // i <= m hold here, so the unchecked write stays inside.
-      element[(i - 1) * n + (j - 1)] = tree.kind(c) == cellkind::numeric ? tree.number(c) : 0.0f;
-      ++j;
-    }
+  for (cellref row = tree.nextrow(tree.root()); row != nocell; row = tree.nextrow(row)) {
+    const cellref header = tree.next(row);
+    if (cellsfrom(tree, header) > n + 1) throwlongrow(tree, i, header, n);
     ++i;
+  }
+}
+
+array2<float> getdatamatrix(const csvtree& tree) {
+  bodyreader body(tree);
+  // Asked here first so that a refusal names the file.
+  checkmatrixsize(tree, body.rows(), body.cols());
+  array2<float> data("data", 1, body.rows(), 1, body.cols());
+  // Row-major: body row i fills elements (i - 1) * cols .. i * cols - 1, and
+  // the reader stops after rows() rows, so the writes stay inside.
+  for (float* row = data.data(); body.next(row); row += body.cols()) {
   }
   return data;
 }

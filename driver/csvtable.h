@@ -13,7 +13,8 @@ namespace ostrel {
 
 // One loaded input table: its cell tree, its row headers (the first cell of
 // every row after the first), its column headers (the first row's cells from
-// the second on) and its numeric body.
+// the second on) and its numeric body (left empty when only checked, see
+// tablebody).
 struct csvtable {
   csvtree tree;
   array1<cellref> rowheaders;
@@ -34,9 +35,18 @@ class loadfailure : public std::runtime_error {
 // cannot be made into a matrix.
 void rf(int i, const std::vector<std::string>& args, csvtable& table);
 
-// Fills `table` from a parsed, non-empty tree: its header arrays and data
-// matrix.  Throws rangecheckerror or notenoughmemory as getdatamatrix does.
-void maketable(csvtree tree, csvtable& table);
+// What maketable makes of a table's body.
+enum class tablebody {
+  matrix,  // the data matrix
+  // Only the checks getdatamatrix makes; `data` stays empty, and the body is
+  // read from the tree (as setupproblem reads the technique table).
+  checked,
+};
+
+// Fills `table` from a parsed, non-empty tree: its header arrays and, as
+// `body` says, its data matrix.  Throws rangecheckerror or notenoughmemory as
+// getdatamatrix does, either way.
+void maketable(csvtree tree, csvtable& table, tablebody body = tablebody::matrix);
 
 }  // namespace ostrel
 

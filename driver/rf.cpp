@@ -14,14 +14,21 @@ void rf(int i, const std::vector<std::string>& args, csvtable& table) {
   csvtree tree = parsecsvfile(path);
   if (tree.empty()) throw loadfailure(path);
   warnparsestop(tree);
-  maketable(std::move(tree), table);
+  // The technique table, which may be large, is only checked here; the
+  // others are a row or two.
+  maketable(std::move(tree), table, i == 1 ? tablebody::checked : tablebody::matrix);
 }
 
-void maketable(csvtree tree, csvtable& table) {
+void maketable(csvtree tree, csvtable& table, tablebody body) {
   table.tree = std::move(tree);
   table.rowheaders = getrowheaders(table.tree);
   table.colheaders = getcolheaders(table.tree);
-  table.data = getdatamatrix(table.tree);
+  if (body == tablebody::matrix) {
+    table.data = getdatamatrix(table.tree);
+  } else {
+    checkdatamatrix(table.tree);
+    table.data = array2<float>();
+  }
 }
 
 }  // namespace ostrel

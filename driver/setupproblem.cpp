@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "driver/planningproblem.h"
 
@@ -19,12 +21,14 @@ void requiredatarow(const csvtable& table, const char* what) {
 
 planningproblem setupproblem(const csvtable& techniquetable, const csvtable& targettable,
                              const csvtable& resourcetable) {
-  const array2<float>& td = techniquetable.data;
+  // The technique table's body goes from its tree straight into the
+  // technique array, so the program never holds it twice.
+  bodyreader body(techniquetable.tree);
   const array2<float>& gd = targettable.data;
   const array2<float>& rd = resourcetable.data;
-  const int64_t t_count = td.hi2();  // techniques: the columns after the header column
-  const int64_t d = td.hi1();        // data rows of the technique table
-  const int64_t r = d / 2;           // products; an odd last row is not used
+  const int64_t t_count = body.cols();  // techniques: the columns after the header column
+  const int64_t d = body.rows();        // data rows of the technique table
+  const int64_t r = d / 2;              // products; an odd last row is not used
   const int64_t n = gd.hi2();
   const int64_t m = rd.hi2();
 
@@ -32,18 +36,27 @@ planningproblem setupproblem(const csvtable& techniquetable, const csvtable& tar
   requiredatarow(resourcetable, "resource");
 
   planningproblem p;
-  p.techniques = array3<float>("techniques", 1, t_count, 0, 1, 0, r - 1);  // zero-filled
-  // A sweep over the whole table: technique t's layer s is the row starting
-  // at ((t - 1) * 2 + s) * r, and the data matrix has t_count columns.
-  const float* body = td.data();
+  p.techniques = array3<float>("techniques", 1, t_count, 0, 1, 0, r - 1);
+  // Body rows 1..r are the inputs of product 0..r-1 (layer 1, stored
+  // negated), rows r+1..2r its outputs (layer 0).  Technique t's layer s is
+  // the row starting at ((t - 1) * 2 + s) * r.  Body rows are read kBlock at
+  // a time, so that each technique's row is written kBlock floats in a run
+  // rather than one float per body row.
+  constexpr int64_t kBlock = 16;
+  std::vector<float> block(static_cast<size_t>(std::min(kBlock, r) * t_count));
   float* table = p.techniques.data();
-  for (int64_t t = 1; t <= t_count; ++t) {
-    float* outputs = table + ((t - 1) * 2 + 0) * r;
-    float* inputs = table + ((t - 1) * 2 + 1) * r;
-    for (int64_t j = 0; j <= r - 1; ++j) {
-      // Inputs are stored negated; 0.0 - 0.0 keeps a zero entry at +0.0.
-      inputs[j] = 0.0f - body[j * t_count + (t - 1)];          // row 1 + j
-      outputs[j] = body[(r + j) * t_count + (t - 1)];          // row r + 1 + j
+  for (int64_t layer : {1, 0}) {
+    for (int64_t first = 0; first < r; first += kBlock) {
+      const int64_t count = std::min(kBlock, r - first);
+      for (int64_t b = 0; b < count; ++b) body.next(block.data() + b * t_count);
+      for (int64_t t = 1; t <= t_count; ++t) {
+        float* row = table + ((t - 1) * 2 + layer) * r + first;
+        const float* column = block.data() + (t - 1);
+        for (int64_t b = 0; b < count; ++b) {
+          // 0.0 - 0.0 keeps a zero input at +0.0.
+          row[b] = layer == 1 ? 0.0f - column[b * t_count] : column[b * t_count];
+        }
+      }
     }
   }
 

@@ -41,7 +41,7 @@ void comparenames(const csvtable& techniquetable, int64_t products, const csvtab
 
 void warnnamesdisagree(const csvtable& techniquetable, const csvtable& targettable,
                        const csvtable& resourcetable, warninglog& log) {
-  const int64_t datarows = techniquetable.data.hi1();
+  const int64_t datarows = techniquetable.rowheaders.hi();
   const int64_t products = datarows / 2;
   comparenames(techniquetable, products, targettable, "target", log);
   comparenames(techniquetable, products, resourcetable, "stock", log);

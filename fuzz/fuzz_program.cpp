@@ -102,7 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       return 0;
     }
     try {
-      ostrel::maketable(std::move(tree), tables[k]);
+      // As the program loads them: the technique table's body only checked.
+      ostrel::maketable(std::move(tree), tables[k],
+                        k == 0 ? ostrel::tablebody::checked : ostrel::tablebody::matrix);
     } catch (const ostrel::rangecheckerror&) {
       return 0;  // the program's status 201, before any planning
     } catch (const ostrel::notenoughmemory&) {

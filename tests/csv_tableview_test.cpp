@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,16 @@ TEST(TableView, HeadersAndBody) {
   EXPECT_EQ(data.lo1(), 1);
   EXPECT_EQ(data.lo2(), 1);
   EXPECT_EQ(rows(data), (matrix{{1, 2.5f, 3}, {0, 0, 0}, {5, 0, 0}, {1000, 16, 0}}));
+
+  // The body read row by row is the same, every row filled whole.
+  bodyreader body(tree);
+  EXPECT_EQ(body.rows(), 4);
+  EXPECT_EQ(body.cols(), 3);
+  matrix read;
+  std::vector<float> row(3, -1.0f);
+  while (body.next(row.data())) read.push_back(row);
+  EXPECT_EQ(read, rows(data));
+  EXPECT_NO_THROW(checkdatamatrix(tree));
 }
 
 TEST(TableView, HeadersReferToTheTreesCells) {
@@ -98,13 +109,26 @@ TEST(TableView, LongRowIsARangeError) {
        "range check error: techniques.csv row 3 has 5 cells, the first row 3"},
       {"c\nr1\nr2,5\n", "targets.csv", "range check error: targets.csv row 3 has 2 cells, the first row 1"},
   };
+  // The matrix, the check alone and the row reader stop alike.
   for (const longrow& c : cases) {
     csvtree tree = parsecsvbytes(c.input, c.source);
-    try {
-      getdatamatrix(tree);
-      ADD_FAILURE() << c.message;
-    } catch (const rangecheckerror& e) {
-      EXPECT_STREQ(e.what(), c.message);
+    const std::function<void()> reads[] = {
+        [&] { getdatamatrix(tree); },
+        [&] { checkdatamatrix(tree); },
+        [&] {
+          bodyreader body(tree);
+          std::vector<float> row(static_cast<size_t>(body.cols()));
+          while (body.next(row.data())) {
+          }
+        },
+    };
+    for (const auto& read : reads) {
+      try {
+        read();
+        ADD_FAILURE() << c.message;
+      } catch (const rangecheckerror& e) {
+        EXPECT_STREQ(e.what(), c.message);
+      }
     }
   }
 }
@@ -115,11 +139,14 @@ TEST(TableView, HugeMatrixIsRefusedBeforeAllocating) {
   text.append(1000000, '\n');
   csvtree tree = parsecsvbytes(text, "big.csv");
   ASSERT_EQ(colcount(tree), 1000001);
-  try {
-    getdatamatrix(tree);
-    ADD_FAILURE() << "made a matrix of 4 TB";
-  } catch (const notenoughmemory& e) {
-    EXPECT_NE(std::string(e.what()).find("big.csv"), std::string::npos) << e.what();
+  for (auto read : {+[](const csvtree& t) { getdatamatrix(t); },
+                    +[](const csvtree& t) { checkdatamatrix(t); }}) {
+    try {
+      read(tree);
+      ADD_FAILURE() << "made or passed a matrix of 4 TB";
+    } catch (const notenoughmemory& e) {
+      EXPECT_NE(std::string(e.what()).find("big.csv"), std::string::npos) << e.what();
+    }
   }
 }
 
