@@ -14,14 +14,14 @@ namespace ostrel {
 // huge pages.  Only advice: where the kernel declines, nothing changes.
 void advisehugepages(const void* data, size_t bytes);
 
-// An allocator that puts blocks of 4 MiB and more on 2 MiB boundaries and
+// An allocator that puts blocks of 1 MiB and more on 2 MiB boundaries and
 // advises huge pages for them: zeroing a large array then costs a few page
 // faults instead of one per 4 KiB.  Smaller blocks come from the usual heap.
 template <typename T>
 struct hugepageallocator {
   using value_type = T;
   static constexpr size_t kHugePage = size_t{2} << 20;
-  static constexpr size_t kSmallest = size_t{4} << 20;
+  static constexpr size_t kSmallest = size_t{1} << 20;
 
   hugepageallocator() = default;
   template <typename U>
