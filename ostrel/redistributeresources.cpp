@@ -71,10 +71,10 @@ struct bestusers {
 };
 
 // Four users at a time, each lane keeping its own greatest value, count and
-// the position where that value was first passed; the lanes are merged and the users left over follow in
-// order.  A strict greater-than never takes NaN, and the greatest value, the
-// users equal to it (+0 and -0 alike) and the first of them do not depend
-// on how the users are split up.
+// the position where that value was first passed; the lanes are merged and
+// the users left over follow in order.  A strict greater-than never takes
+// NaN, and the greatest value, the users equal to it (+0 and -0 alike) and
+// the first of them do not depend on how the users are split up.
 bestusers findbestusers(const float* value, const int32_t* users, int64_t first, int64_t last) {
   constexpr int32_t kNone = INT32_MAX;
   float4 greatest = splat(-kLargestFloat);
