@@ -10,7 +10,9 @@ void runstate::getavailability() {
   const int64_t n = K() + 1;
   // Stocks of another length than the table's products are caught by the
   // range checks of the plain form.
-  if (availability.size() != n || resources.size() != n) return getavailabilityplain();
+  if (plainforms || availability.size() != n || resources.size() != n) {
+    return getavailabilityplain();
+  }
   const float* in = intensities.data();
   bool finite = true;
   for (int64_t t = 0; t < T(); t++) finite = finite && std::isfinite(in[t]);

@@ -140,7 +140,8 @@ bestusers findbestusers(const float* value, const int32_t* users, int64_t first,
 //    technique's inputs.
 void runstate::redistributeresources() {
   const int64_t n = K() + 1;
-  if (availability.size() != n || resources.size() != n || multipliers.size() != n) {
+  if (plainforms || availability.size() != n || resources.size() != n ||
+      multipliers.size() != n) {
     return redistributeresourcesplain();
   }
   const float* table = techniques.data();

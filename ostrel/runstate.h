@@ -204,6 +204,9 @@ class runstate {
   // certain, with the full loop's count; false runs every attempt (tests
   // compare the two).
   bool shortcuts = true;
+  // Makes getavailability and redistributeresources run their plain forms
+  // (tests compare whole runs both ways).
+  bool plainforms = false;
 
   int64_t firstinput = 0;  // findscoop's default product
   int64_t trys = 0;        // attempts of initialsearch, then main loop steps

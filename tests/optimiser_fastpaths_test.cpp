@@ -6,10 +6,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "ostrel/ostrel.h"
 #include "optimiser_model.h"
 
 namespace ostrel {
@@ -142,6 +144,93 @@ TEST(FastPaths, UsersWorthTheLowestFloatAreTiedBestUsers) {
   plain.run.redistributeresourcesplain();
   EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "");
   EXPECT_GT(fast.intensities[6], 0.0f);
+}
+
+// A whole run over a model shaped like a plan: technique t makes product
+// t mod K from stocked products, a share of them drawn from few magnitudes
+// (ties), or every stocked product from one on (swept over a span).
+struct planmodel {
+  explicit planmodel(drawer& d) {
+    const int64_t products = 2 + d.upto(38), T = products + d.upto(8);
+    const int share = static_cast<int>(5 + d.upto(45));
+    static const float magnitudes[] = {0.5f, 1, 0.25f, 2, 0.1f, 0.75f};
+    std::vector<bool> stocked(products);
+    for (int64_t j = 0; j < products; j++) {
+      stocked[j] = j == products - 1 || d.chance(50);
+      resources.push_back(stocked[j] ? static_cast<float>(10 + d.upto(90)) : 0.0f);
+      targets.push_back(j == 0 || d.chance(60) ? 1.0f + static_cast<float>(d.upto(2)) : 0.0f);
+    }
+    for (int64_t t = 0; t < T; t++) {
+      const int64_t made = t % products;
+      floats out(products, 0.0f), in(products, 0.0f);
+      out[made] = 1.0f + static_cast<float>(d.upto(3));
+      const bool span = d.chance(15);
+      const int64_t from = d.upto(products - 1);
+      bool any = false;
+      for (int64_t j = 0; j < products; j++) {
+        if (j == made || !stocked[j]) continue;
+        if ((span && j >= from) || d.chance(share)) {
+          in[j] = -magnitudes[d.upto(5)];
+          any = true;
+        }
+      }
+      if (!any && made != products - 1) in[products - 1] = -1.0f;
+      outputs.push_back(out);
+      inputs.push_back(in);
+    }
+  }
+  table outputs, inputs;
+  floats targets, resources;
+};
+
+struct runresult {
+  bool failed = false;
+  int64_t trys = 0;
+  std::string multipliers, intensities;
+};
+
+std::string bitsof(const array1<float>& a) {
+  std::string out;
+  for (int64_t i = a.lo(); i <= a.hi(); i++) {
+    out += std::to_string(std::bit_cast<uint32_t>(a[i])) + " ";
+  }
+  return out;
+}
+
+runresult runwhole(const planmodel& m, bool plainforms) {
+  testrun r(m.outputs, m.inputs, m.targets, m.resources);
+  r.run.plainforms = plainforms;
+  optimiser = optimisers::elvards;
+  stepsize = kStartStepsize;
+  // Both runs draw the same numbers when the initial search needs draws.
+  std::srand(5);
+  runresult out;
+  try {
+    r.run.indexedmethod();
+    out.trys = r.run.trys;
+  } catch (const initialsearchfailed& e) {
+    out.failed = true;
+    out.trys = e.trys;
+  }
+  out.multipliers = bitsof(r.multipliers);
+  out.intensities = bitsof(r.intensities);
+  return out;
+}
+
+TEST(FastPaths, WholeRunsEqualThePlainForms) {
+  drawer d(777);
+  int planned = 0;
+  for (int model = 0; model < 40; model++) {
+    const planmodel m(d);
+    const runresult fast = runwhole(m, false), plain = runwhole(m, true);
+    ASSERT_EQ(fast.failed, plain.failed) << "model " << model;
+    EXPECT_EQ(fast.trys, plain.trys) << "model " << model;
+    EXPECT_EQ(fast.multipliers, plain.multipliers) << "model " << model;
+    EXPECT_EQ(fast.intensities, plain.intensities) << "model " << model;
+    planned += !fast.failed;
+  }
+  // Most of these models resolve, so the main loop is compared too.
+  EXPECT_GE(planned, 20);
 }
 
 }  // namespace
