@@ -24,6 +24,9 @@ inline float4 load4(const float* p) {
   return v;
 }
 
+// Stores four consecutive floats at p.
+inline void store4(float* p, float4 v) { std::memcpy(p, &v, sizeof v); }
+
 // Per lane: `yes` where the mask (all ones or all zeros, as a comparison
 // gives) is set, else `no`.
 inline float4 select(int4 mask, float4 yes, float4 no) {

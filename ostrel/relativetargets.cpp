@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ostrel/float4.h"
+
 namespace ostrel {
 
 array1<int64_t> outputindexof(const array3<float>& techniques) {
@@ -44,9 +46,17 @@ void scalebyproduct(array3<float>& techniques, array1<float>& resources,
   const float* r = relativetargets.data();
   const int64_t rows = static_cast<int64_t>(techniques.elementcount()) / (n > 0 ? n : 1);
   float* e = techniques.data();
+  // Four elements at a time: each lane is the scalar quotient or product,
+  // kept where the target is not 0 (where it is, the lane keeps its value).
   for (int64_t row = 0; row < rows; row++) {
     float* x = e + row * n;
-    for (int64_t j = 0; j < n; j++) {
+    int64_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+      const float4 xv = load4(x + j), rv = load4(r + j);
+      const float4 scaled = divide ? xv / rv : xv * rv;
+      store4(x + j, select(load4(g + j) != splat(0.0f), scaled, xv));
+    }
+    for (; j < n; j++) {
       if (g[j] != 0.0f) x[j] = divide ? x[j] / r[j] : x[j] * r[j];
     }
   }

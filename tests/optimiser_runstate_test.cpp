@@ -2,6 +2,9 @@
 // relative targets and the rescaling of the model to them.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "optimiser_model.h"
 
 namespace ostrel {
@@ -99,6 +102,53 @@ TEST(ScaleToTargets, EachElementByItsProductsRelativeTarget) {
   EXPECT_EQ(valuesof(resources), (floats{10, 6, 7}));
   EXPECT_EQ(techniques(1, 0, 1), 3.0f);
   EXPECT_EQ(techniques(2, 1, 1), -4.0f);
+}
+
+// The sweep handles four elements at a time and the rest one by one: every
+// element, however wide the table, is its own quotient (or, scaling back,
+// product) bit for bit, and zero-target products keep theirs untouched.
+TEST(ScaleToTargets, EveryElementOfAWideTableAsItsOwnFormula) {
+  const floats targetvalues{3, 0, -2, 7, 0.1f, 0, 1e-30f, 5, -0.0f};  // 9 products
+  const int64_t n = static_cast<int64_t>(targetvalues.size());
+  table outputs, inputs;
+  for (int64_t t = 0; t < 3; t++) {
+    floats out, in;
+    for (int64_t j = 0; j < n; j++) {
+      out.push_back(static_cast<float>(t + 1) / static_cast<float>(j + 3));
+      in.push_back(j % 3 == t ? 0.0f : -static_cast<float>(j + t) / 7.0f);
+    }
+    outputs.push_back(out);
+    inputs.push_back(in);
+  }
+  array3<float> techniques = techniquetable(n, outputs, inputs);
+  const array3<float> original = techniquetable(n, outputs, inputs);
+  array1<float> targets = vector0("targets", targetvalues);
+  array1<float> resources = vector0("resources", floats(targetvalues.size(), 1.0f));
+  array1<float> relativetargets = relativetargetsof(targets);
+  scaletotargets(techniques, resources, targets, relativetargets);
+  array3<float> scaled = techniquetable(n, outputs, inputs);
+  for (int64_t t = 1; t <= 3; t++) {
+    for (int64_t s = 0; s <= 1; s++) {
+      for (int64_t j = 0; j < n; j++) {
+        const float x = original(t, s, j), g = targets[j], r = relativetargets[j];
+        const float expected = g != 0.0f ? x / r : x;
+        EXPECT_EQ(std::bit_cast<uint32_t>(techniques(t, s, j)), std::bit_cast<uint32_t>(expected))
+            << t << "," << s << "," << j;
+        scaled(t, s, j) = techniques(t, s, j);
+      }
+    }
+  }
+  unscalefromtargets(techniques, resources, targets, relativetargets);
+  for (int64_t t = 1; t <= 3; t++) {
+    for (int64_t s = 0; s <= 1; s++) {
+      for (int64_t j = 0; j < n; j++) {
+        const float x = scaled(t, s, j), g = targets[j], r = relativetargets[j];
+        const float expected = g != 0.0f ? x * r : x;
+        EXPECT_EQ(std::bit_cast<uint32_t>(techniques(t, s, j)), std::bit_cast<uint32_t>(expected))
+            << t << "," << s << "," << j;
+      }
+    }
+  }
 }
 
 }  // namespace
