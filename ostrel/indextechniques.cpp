@@ -2,9 +2,20 @@
 // table are, per technique and per product.
 #include <vector>
 
+#include "ostrel/float4.h"
 #include "ostrel/runstate.h"
 
 namespace ostrel {
+namespace {
+
+// Whether the four entries from c and from o on are all zero (-0.0 too; NaN
+// is not zero).  Most of a sparse table is, and is passed over four at a time.
+bool zeros4(const float* c, const float* o) {
+  const int4 nonzero = (load4(c) != splat(0.0f)) | (load4(o) != splat(0.0f));
+  return (nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) == 0;
+}
+
+}  // namespace
 
 void runstate::indextechniques() {
   const int64_t T = this->T();
@@ -31,6 +42,10 @@ void runstate::indextechniques() {
     in[t - 1] = inputs;
     out[t - 1] = outputs;
     for (int64_t j = 0; j < n; j++) {
+      if (j % 4 == 0 && j + 4 <= n && zeros4(c + j, o + j)) {
+        j += 3;
+        continue;
+      }
       inputs += c[j] != 0.0f;
       outputs += o[j] != 0.0f;
       if (c[j] < 0.0f) by[j + 1]++;
@@ -70,6 +85,10 @@ void runstate::indextechniques() {
     const int64_t begin = in[t - 1];
     int64_t ii = begin, oi = out[t - 1];
     for (int64_t j = 0; j < n; j++) {
+      if (j % 4 == 0 && j + 4 <= n && zeros4(c + j, o + j)) {
+        j += 3;
+        continue;
+      }
       if (c[j] != 0.0f) {
         ic[ii] = c[j];
         ip[ii++] = static_cast<int32_t>(j);
