@@ -122,6 +122,13 @@ class csvtree {
   }
   // REQUIRES: r is a row head.
   cellref nextrow(cellref r) const { return values_[r]; }
+  // The number of cells of the row whose head is r: they are the nodes
+  // between it and the next row's head (or the end of the tree).
+  // REQUIRES: r is a row head.
+  int64_t rowlength(cellref r) const {
+    const cellref end = values_[r] != nocell ? values_[r] : static_cast<cellref>(kinds_.size());
+    return static_cast<int64_t>(end) - static_cast<int64_t>(r) - 1;
+  }
   // REQUIRES: r is a number cell.
   float number(cellref r) const { return std::bit_cast<float>(values_[r]); }
   // The text of an alpha cell, as bytes (at most 255).

@@ -101,8 +101,7 @@ void checkdatamatrix(const csvtree& tree) {
   if (tree.empty()) return;
   int64_t i = 1;
   for (cellref row = tree.nextrow(tree.root()); row != nocell; row = tree.nextrow(row)) {
-    const cellref header = tree.next(row);
-    if (cellsfrom(tree, header) > n + 1) throwlongrow(tree, i, header, n);
+    if (tree.rowlength(row) > n + 1) throwlongrow(tree, i, tree.next(row), n);
     ++i;
   }
 }

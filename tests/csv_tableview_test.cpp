@@ -98,6 +98,22 @@ TEST(TableView, Shapes) {
   }
 }
 
+TEST(TableView, RowLengthCountsTheCellsOfEveryRow) {
+  // The count comes from where the next row starts; walking the row must
+  // give the same, also where the grammar stopped early (byte 26, a stray
+  // quote) or dropped an empty last row.
+  const char* inputs[] = {"c,a,b\nr1,1\nr2,1,2,3\n", "a\n\n\nb,c\n", "x,y\x1a,z\nq",
+                          "a,b\nc,\"d\ne\n", "1,2\n3\"4,5\n6", "\n", "only"};
+  for (const char* input : inputs) {
+    csvtree tree = parsecsvbytes(input);
+    for (cellref row = tree.root(); row != nocell; row = tree.nextrow(row)) {
+      int64_t walked = 0;
+      for (cellref c = tree.next(row); c != nocell; c = tree.next(c)) ++walked;
+      EXPECT_EQ(tree.rowlength(row), walked) << input;
+    }
+  }
+}
+
 TEST(TableView, LongRowIsARangeError) {
   struct longrow {
     const char* input;
