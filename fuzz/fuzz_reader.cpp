@@ -161,16 +161,32 @@ void checktableview(const csvtree& tree) {
   for (int64_t i = 1; i <= std::min<int64_t>(rowheaders.hi(), 64); ++i) {
     check(rowheaders[i] == ostrel::getcell(tree, tree.root(), i + 1, 1), "rowheader is not the cell");
   }
+  // Every row's length, as the tree gives it, against a walk of the row.
+  for (cellref row = tree.root(); row != nocell; row = tree.nextrow(row)) {
+    int64_t walked = 0;
+    for (cellref c = tree.next(row); c != nocell; c = tree.next(c)) ++walked;
+    check(tree.rowlength(row) == walked, "row length differs from the row");
+  }
+  // The check alone must stop exactly where, and as, making the matrix does.
+  std::string checked;
+  try {
+    ostrel::checkdatamatrix(tree);
+  } catch (const std::exception& e) {
+    checked = e.what();
+  }
   ostrel::array2<float> data;
   try {
     data = ostrel::getdatamatrix(tree);
   } catch (const ostrel::rangecheckerror& e) {
     check(std::strncmp(e.what(), "range check error", 17) == 0, "range check message");
+    check(checked == e.what(), "checkdatamatrix and getdatamatrix disagree");
     return;
   } catch (const ostrel::notenoughmemory& e) {
     check(std::strncmp(e.what(), "not enough memory", 17) == 0, "memory message");
+    check(checked == e.what(), "checkdatamatrix and getdatamatrix disagree");
     return;
   }
+  check(checked.empty(), "checkdatamatrix refused a matrix that getdatamatrix made");
   check(data.hi1() == std::max<int64_t>(rows - 1, 0) && data.hi2() == std::max<int64_t>(cols - 1, 0),
         "matrix bounds");
   // The first rows and columns against getcell.
