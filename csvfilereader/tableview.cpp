@@ -5,17 +5,6 @@
 
 namespace ostrel {
 
-namespace {
-
-// The number of cells of the row from cell `c` on.
-int64_t cellsfrom(const csvtree& tree, cellref c) {
-  int64_t n = 0;
-  for (; c != nocell; c = tree.next(c)) ++n;
-  return n;
-}
-
-}  // namespace
-
 int64_t rowcount(const csvtree& tree) {
   int64_t n = 0;
   for (cellref row = tree.root(); row != nocell; row = tree.nextrow(row)) ++n;
@@ -24,7 +13,7 @@ int64_t rowcount(const csvtree& tree) {
 
 int64_t colcount(const csvtree& tree) {
   if (tree.empty()) return 0;
-  return cellsfrom(tree, tree.next(tree.root()));
+  return tree.rowlength(tree.root());
 }
 
 array1<cellref> getrowheaders(const csvtree& tree) {
@@ -63,12 +52,12 @@ void checkmatrixsize(const csvtree& tree, int64_t m, int64_t n) {
   checkallocation(what.c_str(), m, n, sizeof(float));
 }
 
-// The line for body row i (the file's row i + 1) whose cells start at
-// `header` when it is longer than the first row's n + 1 cells.
-[[noreturn]] void throwlongrow(const csvtree& tree, int64_t i, cellref header, int64_t n) {
+// The line for body row i (the file's row i + 1, whose head is `row`) when
+// it is longer than the first row's n + 1 cells.
+[[noreturn]] void throwlongrow(const csvtree& tree, int64_t i, cellref row, int64_t n) {
   std::string file = tree.source().empty() ? std::string() : tree.source() + " ";
   throw rangecheckerror(file + "row " + std::to_string(i + 1) + " has " +
-                        std::to_string(cellsfrom(tree, header)) + " cells, the first row " +
+                        std::to_string(tree.rowlength(row)) + " cells, the first row " +
                         std::to_string(n + 1));
 }
 
@@ -86,7 +75,7 @@ bool bodyreader::next(float* values) {
   const cellref header = tree_.next(row_);
   int64_t j = 0;
   for (cellref c = tree_.next(header); c != nocell; c = tree_.next(c)) {
-    if (j == cols_) throwlongrow(tree_, read_, header, cols_);
+    if (j == cols_) throwlongrow(tree_, read_, row_, cols_);
     values[j++] = tree_.kind(c) == cellkind::numeric ? tree_.number(c) : 0.0f;
   }
   // A short row lacks its last cells: they read as 0.0.
@@ -101,7 +90,7 @@ void checkdatamatrix(const csvtree& tree) {
   if (tree.empty()) return;
   int64_t i = 1;
   for (cellref row = tree.nextrow(tree.root()); row != nocell; row = tree.nextrow(row)) {
-    if (tree.rowlength(row) > n + 1) throwlongrow(tree, i, tree.next(row), n);
+    if (tree.rowlength(row) > n + 1) throwlongrow(tree, i, row, n);
     ++i;
   }
 }

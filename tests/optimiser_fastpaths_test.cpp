@@ -186,16 +186,8 @@ struct planmodel {
 struct runresult {
   bool failed = false;
   int64_t trys = 0;
-  std::string multipliers, intensities;
+  std::vector<uint32_t> multipliers, intensities;
 };
-
-std::string bitsof(const array1<float>& a) {
-  std::string out;
-  for (int64_t i = a.lo(); i <= a.hi(); i++) {
-    out += std::to_string(std::bit_cast<uint32_t>(a[i])) + " ";
-  }
-  return out;
-}
 
 runresult runwhole(const planmodel& m, bool plainforms) {
   testrun r(m.outputs, m.inputs, m.targets, m.resources);

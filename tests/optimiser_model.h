@@ -2,6 +2,7 @@
 #ifndef OSTREL_TESTS_OPTIMISER_MODEL_H_
 #define OSTREL_TESTS_OPTIMISER_MODEL_H_
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,13 @@ inline void setall(array1<float>& a, const floats& values) {
 
 inline floats valuesof(const array1<float>& a) {
   return floats(a.data(), a.data() + a.size());
+}
+
+// The bit patterns of a's elements, for comparing results bit for bit.
+inline std::vector<uint32_t> bitsof(const array1<float>& a) {
+  std::vector<uint32_t> out;
+  for (int64_t i = a.lo(); i <= a.hi(); i++) out.push_back(std::bit_cast<uint32_t>(a[i]));
+  return out;
 }
 
 // The technique table from one row of outputs and one row of inputs (stored

@@ -23,12 +23,6 @@ struct outcome {
   std::vector<uint32_t> multipliers, intensities;
 };
 
-std::vector<uint32_t> bits(const array1<float>& a) {
-  std::vector<uint32_t> out;
-  for (int64_t i = a.lo(); i <= a.hi(); i++) out.push_back(std::bit_cast<uint32_t>(a[i]));
-  return out;
-}
-
 outcome search(const table& outputs, const table& inputs, const floats& targets,
                const floats& resources, bool shortcuts) {
   testrun m(outputs, inputs, targets, resources);
@@ -45,8 +39,8 @@ outcome search(const table& outputs, const table& inputs, const floats& targets,
     o.message = e.what();
     o.starved = e.starved;
   }
-  o.multipliers = bits(m.multipliers);
-  o.intensities = bits(m.intensities);
+  o.multipliers = bitsof(m.multipliers);
+  o.intensities = bitsof(m.intensities);
   return o;
 }
 
