@@ -14,6 +14,11 @@ void throwrangeerror(const char* name, int dim, int64_t index, int64_t lo,
                         " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
 }
 
+void throwviewbounderror(const char* name, int64_t lo, int64_t expected) {
+  throw rangecheckerror(std::string("array ") + name + " has the low bound " +
+                        std::to_string(lo) + ", its view " + std::to_string(expected));
+}
+
 int64_t extent(const char* name, int64_t lo, int64_t hi) {
   if (hi < lo - 1) {
     throw rangecheckerror(std::string("array ") + name + " made with bounds " +

@@ -6,8 +6,9 @@
 //
 // Single-element access (operator[] and operator()) is checked against the
 // bounds; a failed check throws rangecheckerror naming the array and the
-// index.  Sweeps over a whole array use data()/size() and are not checked
-// element by element.
+// index.  Sweeps over a whole array use data()/size(), or an unchecked view
+// that takes the array's own indices, and are not checked element by
+// element.
 //
 // Every constructor asks checkallocation() first, so an array too large for
 // this machine throws notenoughmemory before anything is allocated.
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/advisehugepages.h"
@@ -41,6 +43,36 @@ class rangecheckerror : public std::runtime_error {
 // Number of elements of a dimension lo..hi; throws rangecheckerror when
 // hi < lo - 1 (an ill-formed array).
 int64_t extent(const char* name, int64_t lo, int64_t hi);
+
+// Unchecked access to a one-dimensional array, or to one row of the last
+// dimension of a larger one, by the array's own indices: view[i] is the
+// element that the array's checked access would give for i.  The low bound
+// Lo is part of the type, so that an index costs no more than a pointer's;
+// taking the view checks it once.  For the inner loops of sweeps whose
+// indices are proven in range outside the loop.
+// REQUIRES: every index lies within the bounds of what the view was taken of.
+template <typename T, int64_t Lo>
+class uncheckedview {
+ public:
+  explicit uncheckedview(T* data) : data_(data) {}
+  T& operator[](int64_t i) const { return data_[i - Lo]; }
+  // A view that may write is also one that only reads.
+  operator uncheckedview<const T, Lo>() const
+    requires(!std::is_const_v<T>)
+  {
+    return uncheckedview<const T, Lo>(data_);
+  }
+
+ private:
+  T* data_;
+};
+
+// Throws rangecheckerror for a view taken with the low bound `expected` of
+// an array whose low bound is `lo`.
+[[noreturn]] void throwviewbounderror(const char* name, int64_t lo, int64_t expected);
+inline void checkviewbound(const char* name, int64_t lo, int64_t expected) {
+  if (lo != expected) throwviewbounderror(name, lo, expected);
+}
 
 template <typename T>
 class array1 {
@@ -67,6 +99,17 @@ class array1 {
   T* data() { return data_.data(); }
   const T* data() const { return data_.data(); }
   void fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
+  // The whole array as an unchecked view; Lo must be lo().
+  template <int64_t Lo>
+  uncheckedview<T, Lo> unchecked() {
+    checkviewbound(name_, lo_, Lo);
+    return uncheckedview<T, Lo>(data_.data());
+  }
+  template <int64_t Lo>
+  uncheckedview<const T, Lo> unchecked() const {
+    checkviewbound(name_, lo_, Lo);
+    return uncheckedview<const T, Lo>(data_.data());
+  }
 
  private:
   size_t offset(int64_t i) const {
@@ -154,6 +197,18 @@ class array3 {
   const T* data() const { return data_.data(); }
   size_t elementcount() const { return data_.size(); }
   void fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
+  // Row (i, j) of the last dimension as an unchecked view by its own indices
+  // lo3..hi3; i and j are checked, and Lo must be lo3().
+  template <int64_t Lo>
+  uncheckedview<T, Lo> row(int64_t i, int64_t j) {
+    checkviewbound(name_, lo3_, Lo);
+    return uncheckedview<T, Lo>(data_.data() + rowoffset(i, j));
+  }
+  template <int64_t Lo>
+  uncheckedview<const T, Lo> row(int64_t i, int64_t j) const {
+    checkviewbound(name_, lo3_, Lo);
+    return uncheckedview<const T, Lo>(data_.data() + rowoffset(i, j));
+  }
 
  private:
   size_t offset(int64_t i, int64_t j, int64_t k) const {
@@ -161,6 +216,11 @@ class array3 {
     if (j < lo2_ || j > hi2_) throwrangeerror(name_, 2, j, lo2_, hi2_);
     if (k < lo3_ || k > hi3_) throwrangeerror(name_, 3, k, lo3_, hi3_);
     return static_cast<size_t>(((i - lo1_) * n2_ + (j - lo2_)) * n3_ + (k - lo3_));
+  }
+  size_t rowoffset(int64_t i, int64_t j) const {
+    if (i < lo1_ || i > hi1_) throwrangeerror(name_, 1, i, lo1_, hi1_);
+    if (j < lo2_ || j > hi2_) throwrangeerror(name_, 2, j, lo2_, hi2_);
+    return static_cast<size_t>(((i - lo1_) * n2_ + (j - lo2_)) * n3_);
   }
 
   const char* name_ = "array";

@@ -1,9 +1,9 @@
-// The technique index: where the non-zero coefficients of the technique
-// table are, per technique and per product.
+// Indexing a technique table: where its non-zero coefficients are, per
+// technique and per product.
 #include <vector>
 
 #include "ostrel/float4.h"
-#include "ostrel/runstate.h"
+#include "ostrel/techniqueindex.h"
 
 namespace ostrel {
 namespace {
@@ -17,30 +17,30 @@ bool zeros4(const float* c, const float* o) {
 
 }  // namespace
 
-void runstate::indextechniques() {
-  const int64_t T = this->T();
-  const int64_t n = K() + 1;
-  const float* table = techniques.data();
-  // Technique t's layer s is the row starting at table[((t - 1) * 2 + s) * n].
-  auto row = [&](int64_t t, int64_t s) { return table + ((t - 1) * 2 + s) * n; };
+techniqueindex indextechniques(const array3<float>& techniques) {
+  const int64_t T = techniques.hi1();
+  const int64_t K = techniques.hi3();
+  const int64_t n = K + 1;
+  techniqueindex x;
+  x.inputstart = array1<int64_t>("inputstart", 1, T + 1);
+  x.outputstart = array1<int64_t>("outputstart", 1, T + 1);
+  x.userstart = array1<int64_t>("userstart", 0, K + 1);
+  x.columnstart = array1<int64_t>("columnstart", 0, K + 1);
+  const auto in = x.inputstart.unchecked<1>();
+  const auto out = x.outputstart.unchecked<1>();
+  const auto by = x.userstart.unchecked<0>();
+  const auto col = x.columnstart.unchecked<0>();
 
-  inputstart = array1<int64_t>("inputstart", 1, T + 1);
-  outputstart = array1<int64_t>("outputstart", 1, T + 1);
-  userstart = array1<int64_t>("userstart", 0, n);
-  columnstart = array1<int64_t>("columnstart", 0, n);
-  int64_t* in = inputstart.data();
-  int64_t* out = outputstart.data();
-  int64_t* by = userstart.data();
-  int64_t* col = columnstart.data();
-
-  // Counts first, so that every list is allocated once at its size.  A zero
-  // test on the rescaled table: -0.0 counts as zero, NaN as non-zero.
-  int64_t inputs = 0, outputs = 0, uses = 0;
+  // Counts first, so that every list is allocated once at its size: product
+  // j's count goes to its successor's start, and the sums below turn counts
+  // into starts.  The zero runs are skipped by pointer, from each row's
+  // product 0.
+  int64_t inputs = 0, outputs = 0;
   for (int64_t t = 1; t <= T; t++) {
-    const float* c = row(t, 1);
-    const float* o = row(t, 0);
-    in[t - 1] = inputs;
-    out[t - 1] = outputs;
+    const float* c = &techniques.row<0>(t, 1)[0];
+    const float* o = &techniques.row<0>(t, 0)[0];
+    in[t] = inputs;
+    out[t] = outputs;
     for (int64_t j = 0; j < n; j++) {
       if (j % 4 == 0 && j + 4 <= n && zeros4(c + j, o + j)) {
         j += 3;
@@ -52,38 +52,41 @@ void runstate::indextechniques() {
       if (c[j] != 0.0f) col[j + 1]++;
     }
   }
-  in[T] = inputs;
-  out[T] = outputs;
-  for (int64_t j = 0, entries = 0; j < n; j++) {
+  in[T + 1] = inputs;
+  out[T + 1] = outputs;
+  int64_t uses = 0;
+  for (int64_t j = 0, entries = 0; j <= K; j++) {
     uses += by[j + 1];
     by[j + 1] = uses;
     entries += col[j + 1];
     col[j + 1] = entries;
   }
 
-  inputproducts = array1<int32_t>("inputproducts", 0, inputs - 1);
-  inputcoefficients = array1<float>("inputcoefficients", 0, inputs - 1);
-  outputproducts = array1<int32_t>("outputproducts", 0, outputs - 1);
-  users = array1<int32_t>("users", 0, uses - 1);
-  columntechniques = array1<int32_t>("columntechniques", 0, inputs - 1);
-  columncoefficients = array1<float>("columncoefficients", 0, inputs - 1);
-  int32_t* ct = columntechniques.data();
-  float* cc = columncoefficients.data();
-  int32_t* ip = inputproducts.data();
-  float* ic = inputcoefficients.data();
-  int32_t* op = outputproducts.data();
-  int32_t* u = users.data();
-  spanstart = array1<int32_t>("spanstart", 1, T);
-  spanend = array1<int32_t>("spanend", 1, T);
-  // Techniques upwards, so each product's users come out upwards; `next`
-  // is where product j's next user goes.
-  std::vector<int64_t> next(by, by + n);
-  std::vector<int64_t> nextentry(col, col + n);
+  x.inputproducts = array1<int32_t>("inputproducts", 0, inputs - 1);
+  x.inputcoefficients = array1<float>("inputcoefficients", 0, inputs - 1);
+  x.outputproducts = array1<int32_t>("outputproducts", 0, outputs - 1);
+  x.users = array1<int32_t>("users", 0, uses - 1);
+  x.columntechniques = array1<int32_t>("columntechniques", 0, inputs - 1);
+  x.columncoefficients = array1<float>("columncoefficients", 0, inputs - 1);
+  x.spanstart = array1<int32_t>("spanstart", 1, T);
+  x.spanend = array1<int32_t>("spanend", 1, T);
+  const auto ip = x.inputproducts.unchecked<0>();
+  const auto ic = x.inputcoefficients.unchecked<0>();
+  const auto op = x.outputproducts.unchecked<0>();
+  const auto u = x.users.unchecked<0>();
+  const auto ct = x.columntechniques.unchecked<0>();
+  const auto cc = x.columncoefficients.unchecked<0>();
+  // Techniques upwards, so each product's entries come out techniques
+  // upwards; nextuser[j] and nextentry[j] are where product j's next go.
+  std::vector<int64_t> nextuser(n), nextentry(n);
+  for (int64_t j = 0; j <= K; j++) {
+    nextuser[j] = by[j];
+    nextentry[j] = col[j];
+  }
   for (int64_t t = 1; t <= T; t++) {
-    const float* c = row(t, 1);
-    const float* o = row(t, 0);
-    const int64_t begin = in[t - 1];
-    int64_t ii = begin, oi = out[t - 1];
+    const float* c = &techniques.row<0>(t, 1)[0];
+    const float* o = &techniques.row<0>(t, 0)[0];
+    int64_t ii = in[t], oi = out[t];
     for (int64_t j = 0; j < n; j++) {
       if (j % 4 == 0 && j + 4 <= n && zeros4(c + j, o + j)) {
         j += 3;
@@ -92,29 +95,28 @@ void runstate::indextechniques() {
       if (c[j] != 0.0f) {
         ic[ii] = c[j];
         ip[ii++] = static_cast<int32_t>(j);
-      }
-      if (o[j] != 0.0f) op[oi++] = static_cast<int32_t>(j);
-      if (c[j] < 0.0f) u[next[j]++] = static_cast<int32_t>(t);
-      if (c[j] != 0.0f) {
         cc[nextentry[j]] = c[j];
         ct[nextentry[j]++] = static_cast<int32_t>(t);
       }
+      if (o[j] != 0.0f) op[oi++] = static_cast<int32_t>(j);
+      if (c[j] < 0.0f) u[nextuser[j]++] = static_cast<int32_t>(t);
     }
-    spanstart.data()[t - 1] = ii > begin ? ip[begin] : 0;
-    spanend.data()[t - 1] = ii > begin ? ip[ii - 1] + 1 : 0;
+    const bool any = ii > in[t];
+    x.spanstart.unchecked<1>()[t] = any ? ip[in[t]] : 0;
+    x.spanend.unchecked<1>()[t] = any ? ip[ii - 1] + 1 : 0;
   }
-  // Entries the technique by technique sweep of getavailability would read
+  // Entries the technique by technique sweep of availability would read
   // over spans and walk as lists.
   int64_t swept = 0, walked = 0;
   for (int64_t t = 1; t <= T; t++) {
-    if (denseinputs(t)) {
-      swept += spanend[t] - spanstart[t];
+    if (x.denseinputs(t)) {
+      swept += x.spanend[t] - x.spanstart[t];
     } else {
-      walked += in[t] - in[t - 1];
+      walked += in[t + 1] - in[t];
     }
   }
-  productmajor = walked > swept;
-  techniquevalues = array1<float>("techniquevalues", 1, T);
+  x.productmajor = walked > swept;
+  return x;
 }
 
 }  // namespace ostrel

@@ -41,15 +41,15 @@ float smallestheadroom(const float* a, const float* c, int64_t n) {
   return smallest;
 }
 
-// The same over the non-zero coefficients first..last-1 of one technique's
-// inputs, product products[i] with coefficient coefficients[i].
-float smallestheadroom(const float* a, const int32_t* products, const float* coefficients,
-                       int64_t first, int64_t last) {
+// The same over the entries first..last-1 of one technique's inputs in the
+// index: product products[i] with coefficient coefficients[i], none 0.
+float smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int32_t, 0> products,
+                       uncheckedview<const float, 0> coefficients, int64_t first, int64_t last) {
   float4 lowest = splat(kLargestFloat);
   int64_t i = first;
   for (; i + 4 <= last; i += 4) {
     const float4 av{a[products[i]], a[products[i + 1]], a[products[i + 2]], a[products[i + 3]]};
-    lowest = lower(splat(0.0f) - av / load4(coefficients + i), lowest);
+    lowest = lower(splat(0.0f) - av / load4(&coefficients[i]), lowest);
   }
   float smallest = least(lowest, kLargestFloat);
   for (; i < last; i++) {
@@ -60,7 +60,7 @@ float smallestheadroom(const float* a, const int32_t* products, const float* coe
 }
 
 // The most valuable users of one product: the greatest of the values
-// value[users[i] - 1], i in first..last-1, by a strict test from
+// value[users[i]], i in first..last-1, by a strict test from
 // -kLargestFloat, how many users have it, and a position `at` before which
 // none has it (the first that has it, or `first` when the greatest value is
 // -kLargestFloat itself; last when none has it).
@@ -75,7 +75,8 @@ struct bestusers {
 // the users left over follow in order.  A strict greater-than never takes
 // NaN, and the greatest value, the users equal to it (+0 and -0 alike) and
 // the first of them do not depend on how the users are split up.
-bestusers findbestusers(const float* value, const int32_t* users, int64_t first, int64_t last) {
+bestusers findbestusers(uncheckedview<const float, 1> value,
+                        uncheckedview<const int32_t, 0> users, int64_t first, int64_t last) {
   constexpr int32_t kNone = INT32_MAX;
   float4 greatest = splat(-kLargestFloat);
   int4 count = splat(int32_t{0});
@@ -85,8 +86,8 @@ bestusers findbestusers(const float* value, const int32_t* users, int64_t first,
   int4 here{0, 1, 2, 3};
   int64_t i = first;
   for (; i + 4 <= last; i += 4) {
-    const float4 v{value[users[i] - 1], value[users[i + 1] - 1], value[users[i + 2] - 1],
-                   value[users[i + 3] - 1]};
+    const float4 v{value[users[i]], value[users[i + 1]], value[users[i + 2]],
+                   value[users[i + 3]]};
     const int4 above = v > greatest;
     const int4 equal = v == greatest;
     greatest = select(above, v, greatest);
@@ -109,7 +110,7 @@ bestusers findbestusers(const float* value, const int32_t* users, int64_t first,
   }
   best.at = best.count == 0 ? last : unplaced ? first : first + best.at;
   for (; i < last; i++) {
-    const float v = value[users[i] - 1];
+    const float v = value[users[i]];
     if (v > best.value) {
       best = {v, 1, i};
     } else if (v == best.value) {
@@ -140,37 +141,37 @@ bestusers findbestusers(const float* value, const int32_t* users, int64_t first,
 //    technique's inputs.
 void runstate::redistributeresources() {
   const int64_t n = K() + 1;
-  if (plainforms || availability.size() != n || resources.size() != n ||
+  if (plainforms || availability.lo() != 0 || availability.size() != n ||
+      resources.lo() != 0 || resources.size() != n || multipliers.lo() != 0 ||
       multipliers.size() != n) {
     return redistributeresourcesplain();
   }
-  const float* table = techniques.data();
-  const float* m = multipliers.data();
+  const auto m = multipliers.unchecked<0>();
   bool finite = true;
   for (int64_t j = 0; j < n; j++) finite = finite && std::isfinite(m[j]);
 
-  float* value = techniquevalues.data();
-  const int64_t* ostart = outputstart.data();
-  const int32_t* oproducts = outputproducts.data();
+  const auto value = techniquevalues.unchecked<1>();
+  const auto ostart = index.outputstart.unchecked<1>();
+  const auto oproducts = index.outputproducts.unchecked<0>();
   for (int64_t t = 1; t <= T(); t++) {
-    const float* o = table + (t - 1) * 2 * n;
+    const auto o = techniques.row<0>(t, 0);
     // Products upwards from 0, as the plain form sums outputvalues.
     float sum = 0.0f;
     if (finite) {
-      for (int64_t i = ostart[t - 1]; i < ostart[t]; i++) {
+      for (int64_t i = ostart[t]; i < ostart[t + 1]; i++) {
         const int64_t j = oproducts[i];
         sum = sum + o[j] * m[j];
       }
     } else {
       for (int64_t j = 0; j < n; j++) sum = sum + o[j] * m[j];
     }
-    value[t - 1] = sum;
+    value[t] = sum;
   }
   getavailability();
 
-  const float* a = availability.data();
-  const int64_t* ustart = userstart.data();
-  const int32_t* u = users.data();
+  const auto a = availability.unchecked<0>();
+  const auto ustart = index.userstart.unchecked<0>();
+  const auto u = index.users.unchecked<0>();
   // Products upwards: each raise lowers the availabilities that the later
   // products see.
   for (int64_t k = 0; k < n; k++) {
@@ -187,7 +188,7 @@ void runstate::redistributeresources() {
       for (int64_t t = 1; t <= T(); t++) {
         float consumervalue = 0.0f;
         if (i < last && u[i] == t) {
-          consumervalue = value[t - 1];
+          consumervalue = value[t];
           i++;
         }
         if (consumervalue == bestvalue) raisetechnique(t);
@@ -196,7 +197,7 @@ void runstate::redistributeresources() {
       // Here bestvalue is the users' best: its tied users upwards.
       int64_t left = best.count;
       for (int64_t i = best.at; left > 0 && i < last; i++) {
-        if (value[u[i] - 1] == bestvalue) {
+        if (value[u[i]] == bestvalue) {
           raisetechnique(u[i]);
           left--;
         }
@@ -213,16 +214,16 @@ void runstate::redistributeresources() {
 // four running minimums and taking the least of them gives the same value.
 void runstate::raisetechnique(int64_t t) {
   const int64_t n = K() + 1;
-  const float* c = techniques.data() + ((t - 1) * 2 + 1) * n;
-  float* a = availability.data();
-  const int64_t* start = inputstart.data();
-  const int32_t* products = inputproducts.data();
-  const float* coefficients = inputcoefficients.data();
-  const int64_t first = start[t - 1], last = start[t];
-  const bool dense = denseinputs(t);
-  const int64_t from = spanstart[t], to = spanend[t];
+  const auto c = techniques.row<0>(t, 1);
+  const auto a = availability.unchecked<0>();
+  const auto start = index.inputstart.unchecked<1>();
+  const auto products = index.inputproducts.unchecked<0>();
+  const auto coefficients = index.inputcoefficients.unchecked<0>();
+  const int64_t first = start[t], last = start[t + 1];
+  const bool dense = index.denseinputs(t);
+  const int64_t from = index.spanstart.unchecked<1>()[t], to = index.spanend.unchecked<1>()[t];
 
-  float smallest = dense ? smallestheadroom(a + from, c + from, to - from)
+  float smallest = dense ? smallestheadroom(&a[from], &c[from], to - from)
                          : smallestheadroom(a, products, coefficients, first, last);
   // A product t does not use has the cap.
   if (last - first < n && kHeadroomCap < smallest) smallest = kHeadroomCap;

@@ -23,7 +23,8 @@ void runstate::claimheapspace() {
   totals = array1<float>("totals", 0, K());
   equated = array1<float>("equated", 0, K());
   firstinput = findfirstinput();
-  indextechniques();
+  index = indextechniques(techniques);
+  techniquevalues = array1<float>("techniquevalues", 1, T());
 }
 
 void runstate::freeheapspace() {
@@ -33,19 +34,7 @@ void runstate::freeheapspace() {
   consumervalues = array1<float>();
   totals = array1<float>();
   equated = array1<float>();
-  inputstart = array1<int64_t>();
-  inputproducts = array1<int32_t>();
-  inputcoefficients = array1<float>();
-  spanstart = array1<int32_t>();
-  spanend = array1<int32_t>();
-  outputstart = array1<int64_t>();
-  outputproducts = array1<int32_t>();
-  columnstart = array1<int64_t>();
-  columntechniques = array1<int32_t>();
-  columncoefficients = array1<float>();
-  productmajor = false;
-  userstart = array1<int64_t>();
-  users = array1<int32_t>();
+  index = techniqueindex();
   techniquevalues = array1<float>();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/checkedarray.h"
+#include "ostrel/techniqueindex.h"
 
 namespace ostrel {
 
@@ -110,20 +111,11 @@ class runstate {
   // and headrooms to themselves: headroom and consumervalues are the plain
   // form's working arrays only.
   void getavailabilityplain();
-  // getavailability summed product by product over the columns below, which
-  // is faster when most techniques are walked as lists (see productmajor).
+  // getavailability summed product by product over the index's columns,
+  // which is faster when most techniques are walked as lists (see
+  // techniqueindex::productmajor).
   void getavailabilitybyproduct();
   void redistributeresourcesplain();
-  // Fills the technique index below from the technique table as the run
-  // sees it, rescaling done.  claimheapspace calls it.
-  void indextechniques();
-  // True when technique t is swept over the span of its inputs rather than
-  // walked over their list: when they fill more than a quarter of the span,
-  // since a plain loop vectorises and a walk over a list does not.
-  bool denseinputs(int64_t t) const {
-    const int64_t inputs = inputstart.data()[t] - inputstart.data()[t - 1];
-    return inputs * 4 > spanend.data()[t - 1] - spanstart.data()[t - 1];
-  }
   // Raises technique t by half of what its scarcest input allows, as
   // redistributeresources does for each best user.
   void raisetechnique(int64_t t);
@@ -175,29 +167,9 @@ class runstate {
   array1<float> totals;          // [0..K] output of each product
   array1<float> equated;         // [0..K] 1.0 equated, else 0.0
 
-  // Technique index, made by claimheapspace: the non-zero coefficients of
-  // the technique table, so that a sweep costs what the table holds rather
-  // than T x (K + 1).  Entries are upwards within each technique or product.
-  array1<int64_t> inputstart;     // [1..T+1] technique t's inputs: inputstart[t] .. inputstart[t+1]-1
-  array1<int32_t> inputproducts;  // products j with techniques(t, 1, j) != 0
-  array1<float> inputcoefficients;  // techniques(t, 1, j) of each, so a sweep reads them in a row
-  // [1..T] technique t's inputs lie in products spanstart[t] .. spanend[t]-1:
-  // its first and one past its last non-zero input (0 and 0 for none).
-  array1<int32_t> spanstart;
-  array1<int32_t> spanend;
-  array1<int64_t> outputstart;    // [1..T+1] likewise for outputproducts
-  array1<int32_t> outputproducts; // products j with techniques(t, 0, j) != 0
-  // The same non-zero inputs product by product: product k's are entries
-  // columnstart[k] .. columnstart[k+1]-1, techniques upwards.
-  array1<int64_t> columnstart;       // [0..K+1]
-  array1<int32_t> columntechniques;  // technique t of each entry
-  array1<float> columncoefficients;  // techniques(t, 1, k) of each
-  // True when getavailability sums product by product: when the technique
-  // by technique sweep would walk more entries as lists than it would read
-  // over the spans of dense techniques.
-  bool productmajor = false;
-  array1<int64_t> userstart;      // [0..K+1] product k's users: userstart[k] .. userstart[k+1]-1
-  array1<int32_t> users;          // techniques t with techniques(t, 1, k) < 0
+  // Where the technique table's non-zero coefficients are, made by
+  // claimheapspace from the table as the run sees it, rescaling done.
+  techniqueindex index;
   array1<float> techniquevalues;  // [1..T] each technique's output value, per redistribution
 
   // Lets initialsearch end a search that cannot succeed once that is

@@ -102,7 +102,7 @@ TEST(FastPaths, EqualThePlainFormsOnRandomModels) {
     const randommodel model(d, round % 2 == 1, round % 4 >= 2);
     modelrun fast(model), plain(model);
     // Both ways of summing availability, whichever the model would choose.
-    fast.run.productmajor = round % 8 < 4;
+    fast.run.index.productmajor = round % 8 < 4;
     const std::string where = "round " + std::to_string(round) + ": ";
 
     fast.run.getavailability();

@@ -1,11 +1,15 @@
-// The run's set-up: firstinput, the working arrays, each technique's product,
-// relative targets and the rescaling of the model to them.
+// The run's set-up: firstinput, the working arrays, the technique index,
+// each technique's product, relative targets and the rescaling of the model
+// to them.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "optimiser_model.h"
+#include "ostrel/techniqueindex.h"
 
 namespace ostrel {
 namespace {
@@ -60,6 +64,50 @@ TEST(ClaimHeapSpace, WorkingArraysHaveTheModelsBounds) {
   r.freeheapspace();
   EXPECT_TRUE(r.totals.empty());
   EXPECT_THROW(r.equated[0], rangecheckerror);
+}
+
+// Entries a..b-1 of an index list, as a vector.
+template <typename T>
+std::vector<T> entries(const array1<T>& list, int64_t a, int64_t b) {
+  std::vector<T> out;
+  for (int64_t i = a; i < b; i++) out.push_back(list[i]);
+  return out;
+}
+
+TEST(IndexTechniques, ListsTheNonZeroCoefficientsBothWays) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Technique 2's -0 input is no input; its NaN input is one, but no use.
+  // Technique 3 uses nothing.
+  array3<float> techniques = techniquetable(
+      5, {{1, 0, 0, 0, 0}, {0, 2, 0, 0, 3}, {0, 0, 1, 0, 0}},
+      {{0, -1, 0, -2, 0}, {-0.0f, 0, nan, -4, -5}, {0, 0, 0, 0, 0}});
+  const techniqueindex x = indextechniques(techniques);
+  struct technique {
+    int64_t t;
+    std::vector<int32_t> inputs, outputs;
+    int32_t spanstart, spanend;
+  } expect[] = {{1, {1, 3}, {0}, 1, 4}, {2, {2, 3, 4}, {1, 4}, 2, 5}, {3, {}, {2}, 0, 0}};
+  for (const technique& e : expect) {
+    EXPECT_EQ(entries(x.inputproducts, x.inputstart[e.t], x.inputstart[e.t + 1]), e.inputs)
+        << "technique " << e.t;
+    EXPECT_EQ(entries(x.outputproducts, x.outputstart[e.t], x.outputstart[e.t + 1]), e.outputs)
+        << "technique " << e.t;
+    EXPECT_EQ(x.spanstart[e.t], e.spanstart) << "technique " << e.t;
+    EXPECT_EQ(x.spanend[e.t], e.spanend) << "technique " << e.t;
+  }
+  EXPECT_EQ(entries(x.inputcoefficients, x.inputstart[1], x.inputstart[2]), (floats{-1, -2}));
+  // Product by product, techniques upwards: users only where the input is
+  // negative, column entries wherever it is not zero.
+  const std::vector<std::vector<int32_t>> users{{}, {1}, {}, {1, 2}, {2}},
+      column{{}, {1}, {2}, {1, 2}, {2}};
+  for (int64_t j = 0; j <= 4; j++) {
+    EXPECT_EQ(entries(x.users, x.userstart[j], x.userstart[j + 1]), users[j]) << "product " << j;
+    EXPECT_EQ(entries(x.columntechniques, x.columnstart[j], x.columnstart[j + 1]), column[j])
+        << "product " << j;
+  }
+  // A view taken with another low bound than the array's is refused.
+  EXPECT_THROW(x.inputstart.unchecked<0>(), rangecheckerror);
+  EXPECT_EQ(x.userstart.unchecked<0>()[5], x.userstart[5]);
 }
 
 TEST(OutputIndex, HighestProductWithAPositiveOutputWins) {
