@@ -59,64 +59,44 @@ float smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int3
   return smallest;
 }
 
-// The most valuable users of one product: the greatest of the values
-// value[users[i]], i in first..last-1, by a strict test from
-// -kLargestFloat, how many users have it, and a position `at` before which
-// none has it (the first that has it, or `first` when the greatest value is
-// -kLargestFloat itself; last when none has it).
+// The greatest of the values value[users[i]], i in first..last-1, by a
+// strict test from -kLargestFloat, and a place `at` before which no user
+// has it: the first that has it, or `first` when it is -kLargestFloat
+// itself, which no user passes.
 struct bestusers {
   float value;
-  int64_t count;
   int64_t at;
 };
 
-// Four users at a time, each lane keeping its own greatest value, count and
-// the position where that value was first passed; the lanes are merged and
-// the users left over follow in order.  A strict greater-than never takes
-// NaN, and the greatest value, the users equal to it (+0 and -0 alike) and
-// the first of them do not depend on how the users are split up.
+// Four users at a time, each lane keeping its own greatest value and where
+// it first passed it (offset 0 while nothing has passed the start, so that
+// users equal to the start value are looked for from `first`); then the
+// lanes, and the users left over in order.  A strict test never
+// takes NaN, so the greatest value and the first user equal to it (+0 and -0
+// alike) do not depend on how the users are split up.
 bestusers findbestusers(uncheckedview<const float, 1> value,
                         uncheckedview<const int32_t, 0> users, int64_t first, int64_t last) {
-  constexpr int32_t kNone = INT32_MAX;
   float4 greatest = splat(-kLargestFloat);
-  int4 count = splat(int32_t{0});
-  // Where each lane's greatest value was first reached; kNone while no
-  // value was above -kLargestFloat.
-  int4 at = splat(kNone);
+  int4 at = splat(int32_t{0});
   int4 here{0, 1, 2, 3};
   int64_t i = first;
   for (; i + 4 <= last; i += 4) {
     const float4 v{value[users[i]], value[users[i + 1]], value[users[i + 2]],
                    value[users[i + 3]]};
     const int4 above = v > greatest;
-    const int4 equal = v == greatest;
     greatest = select(above, v, greatest);
-    count = select(above, splat(int32_t{1}), count - equal);  // a set mask is -1
     at = select(above, here, at);
     here += 4;
   }
-  bestusers best{-kLargestFloat, 0, kNone};
+  bestusers best{-kLargestFloat, last};
   for (int l = 0; l < 4; l++) {
-    if (greatest[l] > best.value) best = {greatest[l], 0, kNone};
+    if (greatest[l] > best.value) best.value = greatest[l];
   }
-  bool unplaced = false;
   for (int l = 0; l < 4; l++) {
-    if (greatest[l] == best.value && count[l] > 0) {
-      best.count += count[l];
-      if (at[l] < best.at) best.at = at[l];
-      // Users whose value is -kLargestFloat itself count without a place.
-      unplaced = unplaced || at[l] == kNone;
-    }
+    if (greatest[l] == best.value && first + at[l] < best.at) best.at = first + at[l];
   }
-  best.at = best.count == 0 ? last : unplaced ? first : first + best.at;
   for (; i < last; i++) {
-    const float v = value[users[i]];
-    if (v > best.value) {
-      best = {v, 1, i};
-    } else if (v == best.value) {
-      best.count++;
-      if (best.at == last) best.at = i;
-    }
+    if (value[users[i]] > best.value) best = {value[users[i]], i};
   }
   return best;
 }
@@ -195,12 +175,8 @@ void runstate::redistributeresources() {
       }
     } else {
       // Here bestvalue is the users' best: its tied users upwards.
-      int64_t left = best.count;
-      for (int64_t i = best.at; left > 0 && i < last; i++) {
-        if (value[u[i]] == bestvalue) {
-          raisetechnique(u[i]);
-          left--;
-        }
+      for (int64_t i = best.at; i < last; i++) {
+        if (value[u[i]] == bestvalue) raisetechnique(u[i]);
       }
     }
   }
