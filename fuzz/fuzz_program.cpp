@@ -112,8 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
   }
 
-  // A fresh process starts the generator from its default seed.
-  std::srand(1);
   std::string out;
   int status = ostrel::planandreport(tables[0], tables[1], tables[2], out);
   check(!out.empty() && out.back() == '\n', "the output does not end with a line end", out);

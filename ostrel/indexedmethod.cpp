@@ -1,6 +1,5 @@
 // The driver of a run: the search for initial multipliers, the main loop of
 // the inner optimiser and the final scaling to the stocks.
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -112,7 +111,7 @@ void runstate::raisestarvedmultipliers() {
   // Products upwards: the order decides which draw each product gets.
   for (int64_t j = 0; j <= K(); j++) {
     if (targets[j] > 0.0f && !(totals[j] > 0.0f)) {
-      int draw = std::rand() & 7;
+      int draw = random.next() & 7;
       multipliers[j] = multipliers[j] * raisefactor(stepsize, draw);
     }
   }

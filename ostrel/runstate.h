@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/checkedarray.h"
+#include "ostrel/randomgenerator.h"
 #include "ostrel/techniqueindex.h"
 
 namespace ostrel {
@@ -78,9 +79,11 @@ class runstate {
   // multipliers and sets resolved, or raises the starved multipliers.
   void initialattempt();
   // Multiplies the multiplier of every product with a positive target and a
-  // total not above 0 by raisefactor, one rand() draw each, products upwards.
+  // total not above 0 by raisefactor, one draw of `random` each, products
+  // upwards.
   void raisestarvedmultipliers();
-  // The factor a starved multiplier is raised by for a draw of rand().
+  // The factor a starved multiplier is raised by for the low three bits
+  // (0..7) of a draw.
   static float raisefactor(float stepsize, int draw);
   // Whether raisefactor is exactly 1 for every draw at this step size.
   static bool raisesnothing(float stepsize);
@@ -179,6 +182,9 @@ class runstate {
   // Makes getavailability and redistributeresources run their plain forms
   // (tests compare whole runs both ways).
   bool plainforms = false;
+
+  // The run's pseudo-random numbers, from the start of their sequence.
+  randomgenerator random;
 
   int64_t firstinput = 0;  // findscoop's default product
   int64_t trys = 0;        // attempts of initialsearch, then main loop steps

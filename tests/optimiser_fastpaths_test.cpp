@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -194,8 +193,6 @@ runresult runwhole(const planmodel& m, bool plainforms) {
   r.run.plainforms = plainforms;
   optimiser = optimisers::elvards;
   stepsize = kStartStepsize;
-  // Both runs draw the same numbers when the initial search needs draws.
-  std::srand(5);
   runresult out;
   try {
     r.run.indexedmethod();

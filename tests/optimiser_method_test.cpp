@@ -2,12 +2,12 @@
 // search with its random raise, the stopping rules and whole runs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "ostrel/ostrel.h"
 #include "optimiser_model.h"
+#include "ostrel/randomgenerator.h"
 
 namespace ostrel {
 namespace {
@@ -140,17 +140,16 @@ TEST(InitialSearch, RaisesOnlyStarvedPositiveTargetsOneDrawEachUpwards) {
   testrun m({{1, 0, 0, 0, 0}}, {{0, 0, 0, 0, 0}}, {1, 1, -1, 1, 1}, {0, 0, 0, 0, 0});
   setall(m.run.totals, {0, 2, 0, std::numeric_limits<float>::quiet_NaN(), -1});
   stepsize = 0.1f;
-  std::srand(7);
+  randomgenerator fresh;
   int draws[4];
-  for (int& d : draws) d = std::rand();
-  std::srand(7);
+  for (int& d : draws) d = fresh.next();
   m.run.raisestarvedmultipliers();
   EXPECT_EQ(valuesof(m.multipliers),
             (floats{runstate::raisefactor(0.1f, draws[0] & 7), 1, 1,
                     runstate::raisefactor(0.1f, draws[1] & 7),
                     runstate::raisefactor(0.1f, draws[2] & 7)}));
-  // Exactly one draw per raised product.
-  EXPECT_EQ(std::rand(), draws[3]);
+  // Exactly one draw per raised product, from the run's own sequence.
+  EXPECT_EQ(m.run.random.next(), draws[3]);
 }
 
 TEST(InitialSearch, RaisesStarvedMultipliersUntilEveryTargetIsServed) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,6 @@ outcome search(const table& outputs, const table& inputs, const floats& targets,
   testrun m(outputs, inputs, targets, resources);
   m.run.shortcuts = shortcuts;
   stepsize = 0.1f;
-  std::srand(11);
   outcome o;
   try {
     m.run.initialsearch();
