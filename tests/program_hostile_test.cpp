@@ -2,21 +2,12 @@
 // program ends with the report or one line and a documented status, in
 // bounded time and memory, without a signal or a core dump; and input it
 // does not read is named on standard error.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/processrunner.h"
@@ -31,15 +22,7 @@ constexpr size_t kBigFile = (1 << 20) - 1;
 constexpr size_t kBigFile = 31457280 - 1;  // one byte under the size limit
 #endif
 
-struct run {
-  int status = -1;        // the exit status, -1 when a signal ended it
-  int signal = 0;         // the signal that ended it, 0 for an exit
-  bool coredump = false;
-  std::string out, err;
-  double seconds = 0;     // wall time
-  long maxrsskib = 0;     // peak resident memory
-};
-
+using run = ostreltest::processresult;
 using ostreltest::readwhole;
 
 class Hostile : public ::testing::Test {
@@ -52,52 +35,10 @@ class Hostile : public ::testing::Test {
     return path;
   }
 
-  // Runs the program on `args`, killing it after `limit` seconds; core
-  // dumps are off in the child, so a crash leaves no file behind.
+  // Runs the program on `args`, killing it after `limit` seconds.
   run runostrel(const std::vector<std::string>& args, int limit = 120) {
-    std::string outpath = dir_ + "/stdout", errpath = dir_ + "/stderr";
-    std::vector<std::string> argv{OSTREL_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-      rlimit nocore{0, 0};
-      setrlimit(RLIMIT_CORE, &nocore);
-      int in = open("/dev/null", O_RDONLY);
-      int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      execv(cargv[0], cargv.data());
-      _exit(127);
-    }
-    run r;
-    int wstatus = 0;
-    rusage usage{};
-    for (;;) {
-      pid_t done = wait4(pid, &wstatus, WNOHANG, &usage);
-      if (done == pid) break;
-      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(limit)) {
-        kill(pid, SIGKILL);
-        wait4(pid, &wstatus, 0, &usage);
-        ADD_FAILURE() << "still running after " << limit << " s";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.maxrsskib = usage.ru_maxrss;
-    if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-    if (WIFSIGNALED(wstatus)) {
-      r.signal = WTERMSIG(wstatus);
-      r.coredump = WCOREDUMP(wstatus);
-    }
-    r.out = readwhole(outpath);
-    r.err = readwhole(errpath);
+    run r = ostreltest::runprocess(OSTREL_BINARY, args, {}, limit);
+    if (r.timedout) ADD_FAILURE() << "still running after " << limit << " s";
     return r;
   }
 
