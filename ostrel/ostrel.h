@@ -64,8 +64,11 @@ void checkmodel(const array3<float>& techniques, const array1<float>& targets,
 
 // Runs one whole optimisation.
 //   techniques [1..T, 0..1, 0..K]: layer 0 outputs, layer 1 inputs stored as
-//     negative numbers; rescaled during the call and restored before return.
-//   targets [0..K], resources [0..K]: plan targets and stocks.
+//     negative numbers; rescaled during the call and restored on every way
+//     out, by return or by any exception, up to the rounding of one division
+//     and one multiplication per element.
+//   targets [0..K], resources [0..K]: plan targets and stocks; resources
+//     rescaled and restored as techniques are.
 //   multipliers [0..K], intensities [1..T]: receive the results.
 // Throws invalidmodel before changing anything when the model is refused,
 // checking in this order: the target count, the resource count, every
@@ -73,10 +76,9 @@ void checkmodel(const array3<float>& techniques, const array1<float>& targets,
 // model without techniques is not refused: its initial search gives up after
 // one attempt.  Throws rangecheckerror, also before changing anything, when
 // multipliers does not have K + 1 entries or intensities T.
-// Throws initialsearchfailed when no initial multipliers are found:
-// techniques and resources are then restored, multipliers and intensities
-// left as the search left them.  Throws notenoughmemory when the working
-// arrays do not fit.
+// Throws initialsearchfailed when no initial multipliers are found, with
+// multipliers and intensities left as the search left them.  Throws
+// notenoughmemory when the working arrays do not fit.
 void ostrelmethod(array3<float>& techniques, array1<float>& targets,
                   array1<float>& resources, array1<float>& multipliers,
                   array1<float>& intensities);

@@ -55,8 +55,8 @@ void ostrelmethod(array3<float>& techniques, array1<float>& targets, array1<floa
   runstate run(outputindex, techniques, relativetargets, resources, multipliers, intensities);
   try {
     run.indexedmethod();
-  } catch (const initialsearchfailed&) {
-    // The caller gets its technique table and stocks back either way.
+  } catch (...) {
+    // The caller gets its technique table and stocks back on every way out.
     unscalefromtargets(techniques, resources, targets, relativetargets);
     throw;
   }

@@ -109,6 +109,28 @@ TEST(OstrelMethod, ResultArraysOfTheWrongSizeAreAProgrammingError) {
                rangecheckerror);
 }
 
+TEST(OstrelMethod, AFailureInsideTheRunGivesTheTableAndStocksBack) {
+  // Intensities of the right length but numbered from 0 pass the entry
+  // check and fail the run's first sweep, once the model is rescaled (cake's
+  // relative target is 2).
+  problem p = bakery();
+  p.resources[1] = 3.0f;
+  p.techniques(1, 1, 1) = -0.7f;
+  const array3<float> before = p.techniques;
+  array1<float> intensities("intensities", 0, 1);
+  optimiser = optimisers::elvards;
+  EXPECT_THROW(ostrelmethod(p.techniques, p.targets, p.resources, p.multipliers, intensities),
+               rangecheckerror);
+  EXPECT_EQ(valuesof(p.resources), (floats{0, 3, 12, 100}));
+  for (int64_t t = 1; t <= 2; t++) {
+    for (int64_t s = 0; s <= 1; s++) {
+      for (int64_t j = 0; j <= 3; j++) {
+        EXPECT_EQ(p.techniques(t, s, j), before(t, s, j)) << t << "," << s << "," << j;
+      }
+    }
+  }
+}
+
 TEST(OstrelMethod, NoTechniqueGivesUpAfterOneAttempt) {
   for (int64_t products : {0, 2}) {
     floats targets = products == 0 ? floats{} : floats{2, 4};
