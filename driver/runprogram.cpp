@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,41 +25,20 @@ void appendfailure(std::string& out, const std::string& line) {
   out += '\n';
 }
 
+// The optimiser's line for a refused model, naming the technique or the
+// product concerned by its header in the technique table.
 std::string invalidmodelline(const invalidmodel& e, const csvtable& techniquetable) {
-  std::string line = "invalid model: ";
-  switch (e.why) {
-    case invalidmodel::reason::targetcount:
-      line += "the target table gives " + std::to_string(e.got) +
-              " products, the technique table " + std::to_string(e.products);
-      break;
-    case invalidmodel::reason::resourcecount:
-      line += "the resource table gives " + std::to_string(e.got) +
-              " products, the technique table " + std::to_string(e.products);
-      break;
-    case invalidmodel::reason::nooutput: {
-      line += "technique " + std::to_string(e.technique);
-      const array1<cellref>& names = techniquetable.colheaders;
-      if (e.technique >= names.lo() && e.technique <= names.hi()) {
-        line += " (" + headertext(techniquetable.tree, names[e.technique]) + ")";
-      }
-      line += " has no output: none of its output rows holds a positive number";
-      break;
+  std::optional<std::string> name;
+  if (e.why == invalidmodel::reason::nooutput) {
+    const array1<cellref>& names = techniquetable.colheaders;
+    if (e.technique >= names.lo() && e.technique <= names.hi()) {
+      name = headertext(techniquetable.tree, names[e.technique]);
     }
-    case invalidmodel::reason::firsttarget: {
-      line += "the target of the first product";
-      const array1<cellref>& names = techniquetable.rowheaders;
-      if (names.hi() >= 1) line += " (" + headertext(techniquetable.tree, names[1]) + ")";
-      line += " is not positive; every target is measured relative to it";
-      break;
-    }
+  } else if (e.why == invalidmodel::reason::firsttarget) {
+    const array1<cellref>& names = techniquetable.rowheaders;
+    if (names.hi() >= 1) name = headertext(techniquetable.tree, names[1]);
   }
-  return line;
-}
-
-std::string initialsearchline(int64_t trys) {
-  char count[32];
-  std::snprintf(count, sizeof count, "%12lld", static_cast<long long>(trys));
-  return std::string("after ") + count + " trys could not find initial resolving multipliers";
+  return e.line(name);
 }
 
 // Runs `work`, turning the failures that any stage may raise into their line
@@ -115,7 +95,7 @@ int planandreport(const csvtable& techniquetable, const csvtable& targettable,
       appendfailure(out, invalidmodelline(e, techniquetable));
       return kExitInvalidModel;
     } catch (const initialsearchfailed& e) {
-      appendfailure(out, initialsearchline(e.trys));
+      appendfailure(out, e.what());
       if (warnings != nullptr) warnstarvedproducts(techniquetable, problem, e.starved, e.lastattempt, *warnings);
       return kExitNoInitialMultipliers;
     }

@@ -12,20 +12,24 @@ float stepsize = 0.1f;
 
 namespace {
 
-std::string invalidmodeltext(invalidmodel::reason why, int64_t got, int64_t products,
-                             int64_t technique) {
+// The one wording of each reason; `name`, when there is one, names the
+// technique or the product concerned.
+std::string invalidmodelline(invalidmodel::reason why, int64_t got, int64_t products,
+                             int64_t technique, const std::optional<std::string>& name) {
+  const std::string named = name ? " (" + *name + ")" : std::string();
   switch (why) {
     case invalidmodel::reason::targetcount:
-      return "invalid model: the target vector has " + std::to_string(got) +
-             " entries, the technique table " + std::to_string(products) + " products";
+      return "invalid model: the target table gives " + std::to_string(got) +
+             " products, the technique table " + std::to_string(products);
     case invalidmodel::reason::resourcecount:
-      return "invalid model: the resource vector has " + std::to_string(got) +
-             " entries, the technique table " + std::to_string(products) + " products";
+      return "invalid model: the resource table gives " + std::to_string(got) +
+             " products, the technique table " + std::to_string(products);
     case invalidmodel::reason::nooutput:
-      return "invalid model: technique " + std::to_string(technique) +
-             " has no positive output";
+      return "invalid model: technique " + std::to_string(technique) + named +
+             " has no output: none of its output rows holds a positive number";
     case invalidmodel::reason::firsttarget:
-      return "invalid model: the target of the first product is not positive";
+      return "invalid model: the target of the first product" + named +
+             " is not positive; every target is measured relative to it";
   }
   return "invalid model";
 }
@@ -39,11 +43,15 @@ std::string initialsearchtext(int64_t trys) {
 }  // namespace
 
 invalidmodel::invalidmodel(reason why, int64_t got, int64_t products, int64_t technique)
-    : std::runtime_error(invalidmodeltext(why, got, products, technique)),
+    : std::runtime_error(invalidmodelline(why, got, products, technique, std::nullopt)),
       why(why),
       got(got),
       products(products),
       technique(technique) {}
+
+std::string invalidmodel::line(const std::optional<std::string>& name) const {
+  return invalidmodelline(why, got, products, technique, name);
+}
 
 initialsearchfailed::initialsearchfailed(int64_t trys, std::vector<int64_t> starved,
                                          bool lastattempt)

@@ -9,6 +9,7 @@
 #define OSTREL_OSTREL_OSTREL_H_
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,13 +36,19 @@ class invalidmodel : public std::runtime_error {
   };
   invalidmodel(reason why, int64_t got, int64_t products, int64_t technique);
 
+  // The line that says why: "invalid model: " and the reason, naming the
+  // technique without output or the first product by `name` when there is
+  // one.  what() is this line without a name.
+  std::string line(const std::optional<std::string>& name = std::nullopt) const;
+
   reason why;
   int64_t got;        // targetcount/resourcecount: the vector's length
   int64_t products;   // the technique table's product count, K + 1
   int64_t technique;  // nooutput: the technique without output
 };
 
-// The initial search gave up after `trys` attempts.
+// The initial search gave up after `trys` attempts.  what() is the line
+// that says so.
 class initialsearchfailed : public std::runtime_error {
  public:
   explicit initialsearchfailed(int64_t trys, std::vector<int64_t> starved = {},
