@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,81 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModelRun, testing::ValuesIn(kCases),
                            }
                            return n;
                          });
+
+// A ring of 20 workshops, more products and techniques than one block of 16
+// of the set-up's transposition.  Workshop t makes one unit of product t-1
+// from c = 1 + (t mod 4) / 2 units of product t mod 20, whose stock is
+// c x t / 4; the target of product j is (j + 1) / 4.
+//
+// By hand: each stock has one user, so the first attempt of the initial
+// search gives every workshop half its stock (intensity t / 8), which makes
+// every product in proportion to its target: all targets are served and all
+// products equated.  The one step of the second optimiser then keeps every
+// multiplier at 1, hands each workshop half of what is left (3t / 16) and
+// scales the plan by 4/3 to use every stock up: intensity t / 4, every
+// product exactly at its target, still equated, so the loop stops, and the
+// final scaling changes nothing.
+TEST(WholeProgram, RingOfTwentyWorkshopsUsesEveryStockUp) {
+  const int n = 20;
+  // Numbers as the tables hold them: 1.5, 0.375, 5.
+  auto number = [](double x) {
+    std::ostringstream s;
+    s << x;
+    return s.str();
+  };
+  std::vector<double> input(n + 1);  // workshop t's input per unit
+  for (int t = 1; t <= n; t++) input[t] = 1 + (t % 4) * 0.5;
+  std::ostringstream techniques, targets, resources;
+  techniques << "per unit";
+  for (int t = 1; t <= n; t++) techniques << ",w" << t;
+  techniques << "\n";
+  // Inputs first: product j feeds workshop j (workshop 20 for product 0).
+  for (int j = 0; j < n; j++) {
+    techniques << "p" << j;
+    for (int t = 1; t <= n; t++) techniques << "," << (t % n == j ? number(input[t]) : "0");
+    techniques << "\n";
+  }
+  // Outputs: workshop j + 1 makes product j.
+  for (int j = 0; j < n; j++) {
+    techniques << "p" << j;
+    for (int t = 1; t <= n; t++) techniques << (t == j + 1 ? ",1" : ",0");
+    techniques << "\n";
+  }
+  targets << "targets";
+  resources << "stocks";
+  for (int j = 0; j < n; j++) {
+    targets << ",p" << j;
+    resources << ",p" << j;
+  }
+  targets << "\ntarget";
+  resources << "\nstock";
+  for (int j = 0; j < n; j++) {
+    const int t = j == 0 ? n : j;  // the workshop that uses product j
+    targets << "," << number((j + 1) / 4.0);
+    resources << "," << number(input[t] * t / 4);
+  }
+  targets << "\n";
+  resources << "\n";
+
+  tempdir dir;
+  processresult r = runprocess(OSTREL_BINARY, {dir.write("techniques.csv", techniques.str()),
+                                               dir.write("targets.csv", targets.str()),
+                                               dir.write("resources.csv", resources.str())});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "intensities\n"
+            ",w1,w2,w3,w4,w5,w6,w7,w8,w9,w10,w11,w12,w13,w14,w15,w16,w17,w18,w19,w20\n"
+            ",     0.25000,     0.50000,     0.75000,     1.00000,     1.25000,"
+            "     1.50000,     1.75000,     2.00000,     2.25000,     2.50000,"
+            "     2.75000,     3.00000,     3.25000,     3.50000,     3.75000,"
+            "     4.00000,     4.25000,     4.50000,     4.75000,     5.00000\n"
+            "odvs\n"
+            ",p0,p1,p2,p3,p4,p5,p6,p7,p8,p9,p10,p11,p12,p13,p14,p15,p16,p17,p18,p19\n"
+            ",     1.00000,     1.00000,     1.00000,     1.00000,     1.00000,"
+            "     1.00000,     1.00000,     1.00000,     1.00000,     1.00000,"
+            "     1.00000,     1.00000,     1.00000,     1.00000,     1.00000,"
+            "     1.00000,     1.00000,     1.00000,     1.00000,     1.00000\n");
+}
 
 TEST(ProgramArguments, LoadFailuresNameThePathAndStopWithStatus2) {
   tempdir dir;
