@@ -7,8 +7,8 @@
 #   seconds defaults to $FUZZ_SECONDS or 60; the targets default to all three
 #   (fuzz_reader fuzz_printcsv fuzz_program).
 # The seed corpus is made afresh from examples/ and the golden models in
-# ../shared/golden (when present); what a run adds to it is kept in
-# build-fuzz/corpus/TARGET for the next run.  A crashing input is written to
+# tests/golden; what a run adds to it is kept in build-fuzz/corpus/TARGET for
+# the next run.  A crashing input is written to
 # build-fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +18,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=(fuzz_reader fuzz_printcsv fuzz_program)
 
-scripts/install-deps.sh clang libclang-rt-14-dev
+scripts/install-deps.sh fuzz
 
 build=build-fuzz
 CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FUZZ=ON \
@@ -31,9 +31,12 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 seeds=$build/seeds
 rm -rf "$seeds"
 mkdir -p "$seeds/csv" "$seeds/program" "$build/artifacts"
-models=(examples)
-golden=../shared/golden
-[ -d "$golden" ] && models+=("$golden"/*/)
+golden=tests/golden
+if ! [ -d "$golden" ]; then
+  echo "fuzz.sh: no seed models in $golden" >&2
+  exit 1
+fi
+models=(examples "$golden"/*/)
 n=0
 for m in "${models[@]}"; do
   m=${m%/}
