@@ -105,7 +105,7 @@ TEST(Grammar, BuildsTheTree) {
 }
 
 TEST(Grammar, EmptyResults) {
-  const char* inputs[] = {"", "\x1a", "\x1a" "a,b\n"};
+  const char* inputs[] = {"", "\x1a", "\032a,b\n"};  // byte 26, then a row
   for (const char* input : inputs) {
     csvtree tree = parsecsvbytes(input);
     EXPECT_TRUE(tree.empty()) << describe(tree);
