@@ -67,9 +67,10 @@ bool readregular(int fd, const struct stat& info, filebytes& bytes) {
 
 // A pipe, FIFO or character device, whose length is not known before its
 // end: read in as many reads as it takes, into one block of kMaxFileSize
-// bytes.  The block is left uninitialised, so a page of it takes memory only
-// once bytes arrive in it: what the read holds grows with what came, and
-// never passes the limit, with no copy from a smaller block to a larger one.
+// bytes.  The block is left uninitialised, so a page of it that is fresh
+// from the system takes memory only once bytes arrive in it: what the read
+// holds grows with what came and never passes the limit, with no copy from
+// a smaller block to a larger one (which would hold both for a moment).
 // False on a read error, and as soon as kMaxFileSize bytes have arrived,
 // without reading the rest.
 bool readstream(int fd, filebytes& bytes) {
@@ -108,13 +109,13 @@ csvtree parsecsvfile(const std::string& path) {
   struct stat info;
   if (fstat(file.get(), &info) != 0) return failed();
   filebytes bytes;
-  bool read = false;
+  bool whole = false;  // another kind of file (a block device) is refused
   if (S_ISREG(info.st_mode)) {
-    read = readregular(file.get(), info, bytes);
+    whole = readregular(file.get(), info, bytes);
   } else if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
-    read = readstream(file.get(), bytes);
+    whole = readstream(file.get(), bytes);
   }
-  if (!read) return failed();
+  if (!whole) return failed();
   return parsecsvbytes(std::string_view(bytes.buffer.get(), bytes.size), path);
 }
 

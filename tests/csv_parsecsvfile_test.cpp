@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -188,7 +189,7 @@ TEST_F(ParsePipe, SameTreeAsTheBytes) {
       big,
   };
   for (const std::string& bytes : inputs) {
-    for (size_t piece : {size_t{3}, bytes.size()}) {
+    for (size_t piece : {3, 4099}) {
       SCOPED_TRACE(bytes.substr(0, 20) + " in pieces of " + std::to_string(piece));
       pipefeed feed(bytes, piece);
       const std::string path = feed.path();
