@@ -4,6 +4,36 @@
 
 namespace ostrel {
 
+namespace {
+
+// Rows hold mostly zeros: keepnonzeros passes over a block of this many with
+// one test.
+constexpr int64_t kZeroBlock = 16;
+
+}  // namespace
+
+void keepnonzerosplain(const float* row, int64_t from, int64_t to, int32_t technique,
+                       float sign, std::vector<coefficient>& list) {
+  for (int64_t j = from; j < to; j++) {
+    if (row[j] != 0.0f) list.push_back({technique, static_cast<int32_t>(j), sign * row[j]});
+  }
+}
+
+void keepnonzeros(const float* row, int64_t from, int64_t to, int32_t technique, float sign,
+                  std::vector<coefficient>& list) {
+  // Agrees with keepnonzerosplain whatever the row holds: a block is passed
+  // over only when the same test (!= 0, so true for NaN and false for -0)
+  // fails on all its entries, and the other blocks go through the plain
+  // form, in order.
+  int64_t j = from;
+  for (; j + kZeroBlock <= to; j += kZeroBlock) {
+    bool any = false;
+    for (int64_t k = 0; k < kZeroBlock; k++) any |= row[j + k] != 0.0f;
+    if (any) keepnonzerosplain(row, j, j + kZeroBlock, technique, sign, list);
+  }
+  keepnonzerosplain(row, j, to, technique, sign, list);
+}
+
 asreadmodel keepasread(const planningproblem& problem) {
   const array3<float>& techniques = problem.techniques;
   asreadmodel kept;
@@ -14,17 +44,9 @@ asreadmodel keepasread(const planningproblem& problem) {
   for (int64_t t = 1; t <= T; t++) {
     const float* outputs = table + (t - 1) * 2 * products;
     const float* inputs = outputs + products;
-    for (int64_t j = 0; j < products; j++) {
-      if (outputs[j] != 0.0f) {
-        kept.outputs.push_back({static_cast<int32_t>(t), static_cast<int32_t>(j), outputs[j]});
-      }
-    }
-    for (int64_t j = 0; j < products; j++) {
-      // Stored negated; negating back is exact.
-      if (inputs[j] != 0.0f) {
-        kept.inputs.push_back({static_cast<int32_t>(t), static_cast<int32_t>(j), -inputs[j]});
-      }
-    }
+    keepnonzeros(outputs, 0, products, static_cast<int32_t>(t), 1.0f, kept.outputs);
+    // Stored negated; negating back is exact.
+    keepnonzeros(inputs, 0, products, static_cast<int32_t>(t), -1.0f, kept.inputs);
   }
   kept.stocks = array1<float>("stocks", problem.resources.lo(), problem.resources.hi());
   std::copy(problem.resources.data(), problem.resources.data() + problem.resources.size(),

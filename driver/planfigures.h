@@ -51,6 +51,15 @@ struct planfigures {
 // started, and the stocks have one entry per product.
 asreadmodel keepasread(const planningproblem& problem);
 
+// Appends to `list` every entry j in from..to-1 of `row` that is not 0, as
+// {technique, j, sign x row[j]}, upwards.  keepnonzeros passes over blocks
+// of zeros in one test; the plain form tests every entry.  Both give the
+// same list.
+void keepnonzeros(const float* row, int64_t from, int64_t to, int32_t technique, float sign,
+                  std::vector<coefficient>& list);
+void keepnonzerosplain(const float* row, int64_t from, int64_t to, int32_t technique,
+                       float sign, std::vector<coefficient>& list);
+
 // The figures of the plan in `problem.intensities`, from the coefficients
 // and stocks `kept` before the run and the problem's targets.  Each sum runs
 // over the techniques upwards in single precision.  REQUIRES: the targets

@@ -138,13 +138,13 @@ void writeexplanation(const finishedrun& run, std::string& out) {
   } else if (r.stop == stopreason::equated && r.equatedproducts == r.targetproducts) {
     out += "all target products equated after " + steps + " (" + equated + ").\n";
   } else if (r.stop == stopreason::equated) {
-    out += "stopped after " + steps + " with as many products equated as have a target, but only " +
+    out += "stopped after " + steps + " with as many products equated as have a target;\n  but only " +
            equated + " target products among them.\n";
   } else if (r.stop == stopreason::steps) {
-    out += "stopped by the step limit after " + steps + ", with " + equated +
+    out += "stopped by the step limit after " + steps + ";\n  " + equated +
            " target products equated.\n";
   } else {
-    out += "stopped by the step size (below 0.001) after " + steps + ", with " + equated +
+    out += "stopped by the step size (below 0.001) after " + steps + ";\n  " + equated +
            " target products equated.\n";
   }
   out += "  (Equated is the run's own test: a product's output, measured relative to its\n"
@@ -197,7 +197,7 @@ void writeexplanation(const finishedrun& run, std::string& out) {
   }
   binding.writeto(out);
 
-  out += "\nStocks left idle (less than 99.99% used), least used first:\n";
+  out += "\nStocks left idle in part (less than 99.99% used), least used first:\n";
   // Stable, so equal shares stay in product order; a share that is not a
   // number comes last.
   auto shareof = [&](int64_t j) {

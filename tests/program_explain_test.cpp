@@ -192,6 +192,9 @@ TEST(JsonOutput, ExampleReadsBackWithTheReportsFiguresAndTheLevelsByHand) {
   // Coal: 0.1 per bread, 1.5 per steel and 0.2 per machine, of 30 in stock.
   EXPECT_NEAR(byname["coal"][4], 0.1f * 25 + 1.5f * 2.50004f + 0.2f * 19.97977f, 1e-4f);
   EXPECT_EQ(byname["labour"][3], 1000.0f);
+
+  EXPECT_NE(readwhole(kSource + "/README.md").find("```\n" + json.out + "```\n"), std::string::npos)
+      << "README.md does not show the JSON of the example";
 }
 
 TEST(JsonOutput, IsTheWholeOfStandardOutputWithExplainToo) {
@@ -275,8 +278,8 @@ TEST(Explain, ExampleSummary) {
   ASSERT_EQ(r.out.substr(0, report.size() + 1), report + "\n");
   const std::string& s = r.out;
   EXPECT_NE(s.find("Optimiser: elvards.\n"), std::string::npos);
-  EXPECT_NE(s.find("stopped by the step size (below 0.001) after 459 steps, with 2 of 3 target "
-                   "products equated."),
+  EXPECT_NE(s.find("stopped by the step size (below 0.001) after 459 steps;\n"
+                   "  2 of 3 target products equated.\n"),
             std::string::npos);
   EXPECT_NE(s.find("The plan's level: 0.25, set by bread.\n"), std::string::npos);
   EXPECT_NE(s.find("highest 3.99595 (machines)"), std::string::npos);
@@ -296,7 +299,7 @@ TEST(Explain, ExampleSummary) {
   EXPECT_EQ(table("Products by level, lowest first:"),
             (std::vector<std::string>{"  bread", "  steel", "  machines"}));
   EXPECT_EQ(table("Binding stocks (at least 99.99% used):"), (std::vector<std::string>{"  flour"}));
-  EXPECT_EQ(table("Stocks left idle (less than 99.99% used), least used first:"),
+  EXPECT_EQ(table("Stocks left idle in part (less than 99.99% used), least used first:"),
             (std::vector<std::string>{"  coal", "  labour", "  machines", "  grain", "  steel",
                                       "  land"}));
   EXPECT_EQ(table("Techniques at 0, with the product each is counted under:"),
