@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "driver/planfigures.h"
 
@@ -21,15 +23,16 @@ void keepnonzerosplain(const float* row, int64_t from, int64_t to, int32_t techn
 
 void keepnonzeros(const float* row, int64_t from, int64_t to, int32_t technique, float sign,
                   std::vector<coefficient>& list) {
-  // Agrees with keepnonzerosplain whatever the row holds: a block is passed
-  // over only when the same test (!= 0, so true for NaN and false for -0)
-  // fails on all its entries, and the other blocks go through the plain
-  // form, in order.
+  // Agrees with keepnonzerosplain whatever the row holds: a float is != 0
+  // exactly when its bits other than the sign are not all 0 (NaN included,
+  // -0 not), so a block is passed over only when the plain test would fail
+  // on each of its entries; the other blocks go through the plain form, in
+  // order.  The bits are or-ed together, which vectorises.
   int64_t j = from;
   for (; j + kZeroBlock <= to; j += kZeroBlock) {
-    bool any = false;
-    for (int64_t k = 0; k < kZeroBlock; k++) any |= row[j + k] != 0.0f;
-    if (any) keepnonzerosplain(row, j, j + kZeroBlock, technique, sign, list);
+    uint32_t bits = 0;
+    for (int64_t k = 0; k < kZeroBlock; k++) bits |= std::bit_cast<uint32_t>(row[j + k]);
+    if ((bits & 0x7fffffffu) != 0) keepnonzerosplain(row, j, j + kZeroBlock, technique, sign, list);
   }
   keepnonzerosplain(row, j, to, technique, sign, list);
 }

@@ -44,12 +44,12 @@ struct runoptions {
 // Unless `warnings` is null, adds to it what the tables of a model that could
 // be set up say about themselves (misread numbers, names that disagree),
 // when the initial search fails, the products it starved, and after a
-// complete run the products with a target that the plan makes none of.  With an LP file,
-// writes it once the model has passed the optimiser's checks, before the run;
-// when it cannot be written, sets `writefailure` to the line for standard
-// error and returns kExitWriteFailed without running.  Returns the exit
-// status.  runprogram calls it after loading; the fuzzing harness calls it on
-// tables parsed from memory.
+// complete run the products with a target that the plan makes none of.
+// With an LP file, writes it once the model has passed the optimiser's
+// checks, before the run; when it cannot be written, sets `writefailure` to
+// the line for standard error and returns kExitWriteFailed without running.
+// Returns the exit status.  runprogram calls it after loading; the fuzzing
+// harness calls it on tables parsed from memory.
 int planandreport(const csvtable& techniquetable, const csvtable& targettable,
                   const csvtable& resourcetable, std::string& out,
                   warninglog* warnings = nullptr, const runoptions& options = {},
