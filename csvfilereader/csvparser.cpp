@@ -36,11 +36,163 @@ static_assert(kBareset == (symbolbit(symbol::space) | symbolbit(symbol::any)));
 
 bool isbarebyte(unsigned char b) { return charclass[b] >= symbol::space; }
 
+bool isdigitbyte(unsigned char b) { return b >= '0' && b <= '9'; }
+
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+
+// A plain number whose digits, leading zeros included, are at most this many
+// has its mantissa exactly in 64 bits.
+constexpr size_t kMantissaDigits = 19;
+// A plain number's exponent is read from at most this many digits.
+constexpr size_t kExponentDigits = 4;
+// Mantissas up to 2^24 are floats exactly, and so is every whole number of
+// at most 7 digits.
+constexpr size_t kExactWholeDigits = 7;
+constexpr uint64_t kExactMantissa = uint64_t{1} << 24;
+// 10^0 .. 10^10 are floats exactly: 10^k is 5^k * 2^k, and 5^10 < 2^24.
+constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                  1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr int64_t kExactPower = 10;
+
+// When [p, end) begins with a field that is a plain decimal number (digits,
+// an optional point and digits, an optional exponent, and nothing else
+// before the byte that ends the field) of at most 80 bytes: its end, with its
+// value in `value`.  Otherwise nullptr.
+inline const unsigned char* scandecimal(const unsigned char* p, const unsigned char* end,
+                                            float& value) {
+  const unsigned char* const start = p;
+  uint64_t mantissa = 0;
+  while (p < end && isdigitbyte(*p)) {
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    ++p;
+  }
+  if (p == start) return nullptr;
+  size_t digits = static_cast<size_t>(p - start);
+  // The commonest cell first: a whole number of at most 7 digits, which is
+  // below 2^24 and so a float exactly, ended by a comma or a line feed.
+  if (digits <= kExactWholeDigits && (p == end || *p == ',' || *p == '\n')) {
+    value = static_cast<float>(mantissa);
+    return p;
+  }
+  int64_t power = 0;
+  if (p < end && *p == '.') {
+    const unsigned char* fraction = ++p;
+    while (p < end && isdigitbyte(*p)) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+      ++p;
+    }
+    digits += static_cast<size_t>(p - fraction);
+    power = -static_cast<int64_t>(p - fraction);
+  }
+  // An exponent counts only with a digit: "1e" and "1e+" are the number 1
+  // followed by more of the field.
+  size_t exponentdigits = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const unsigned char* e = p + 1;
+    bool negative = e < end && *e == '-';
+    if (e < end && (*e == '+' || *e == '-')) ++e;
+    const unsigned char* from = e;
+    int64_t exponent = 0;
+    while (e < end && isdigitbyte(*e)) {
+      if (static_cast<size_t>(e - from) < kExponentDigits) exponent = exponent * 10 + (*e - '0');
+      ++e;
+    }
+    if (e != from) {
+      exponentdigits = static_cast<size_t>(e - from);
+      power += negative ? -exponent : exponent;
+      p = e;
+    }
+  }
+  // Anything else before the field's end ("5x", "0x10", "7\r", "1 2"), and a
+  // field longer than the bytes a number is converted from, are not plain.
+  if (p < end && isbarebyte(*p)) return nullptr;
+  size_t length = static_cast<size_t>(p - start);
+  if (length > kNumberBytes) return nullptr;
+  // The field is the number mantissa * 10^power.  Agrees with convertnumber
+  // when the mantissa and 10^|power| are both floats exactly: one IEEE
+  // multiplication or division of exact operands rounds the exact value once,
+  // to nearest, as strtof does.
+  if (digits <= kMantissaDigits && exponentdigits <= kExponentDigits &&
+      mantissa <= kExactMantissa && power >= -kExactPower && power <= kExactPower) {
+    float m = static_cast<float>(mantissa);
+    value = power >= 0 ? m * kPowersOfTen[power] : m / kPowersOfTen[-power];
+  } else {
+    value = convertnumber(reinterpret_cast<const char*>(start), length);
+  }
+  return p;
+}
+
+// A plain number field at p, as scandecimal reads it.  A single digit
+// and a comma or line feed, the commonest field of a sparse table, is taken
+// without a loop.
+inline const unsigned char* scannumberfield(const unsigned char* p, const unsigned char* end,
+                                       float& value) {
+  if (end - p >= 2 && isdigitbyte(p[0]) && (p[1] == ',' || p[1] == '\n')) {
+    value = static_cast<float>(p[0] - '0');
+    return p + 1;
+  }
+  return scandecimal(p, end, value);
+}
+
+// The commas and line feeds of data[0..size), one byte at a time.
+void countseparatorsplain(const unsigned char* data, size_t size, size_t& commas,
+                          size_t& linefeeds) {
+  commas = 0;
+  linefeeds = 0;
+  for (size_t i = 0; i < size; ++i) {
+    commas += data[i] == ',';
+    linefeeds += data[i] == '\n';
+  }
+}
+
+// 1 in each byte of `word` that equals `b`, else 0.  A byte of t is zero
+// exactly where the word holds b; adding 0x7f to its low 7 bits sets its high
+// bit unless they are all zero, without a carry into the next byte.
+uint64_t bytesequal(uint64_t word, unsigned char b) {
+  uint64_t t = word ^ (kOnes * b);
+  return (~(((t & kLow7) + kLow7) | t) >> 7) & kOnes;
+}
+
+// The sum of the eight byte lanes of `lanes`.
+size_t sumlanes(uint64_t lanes) {
+  uint64_t pairs = (lanes & 0x00ff00ff00ff00ffu) + ((lanes >> 8) & 0x00ff00ff00ff00ffu);
+  return static_cast<size_t>((pairs * 0x0001000100010001u) >> 48);
+}
+
+// Same counts as countseparatorsplain, eight bytes at a time: each byte lane
+// of a running count gains 1 per match and is summed before it can reach 256.
+void countseparators(const unsigned char* data, size_t size, size_t& commas, size_t& linefeeds) {
+  commas = 0;
+  linefeeds = 0;
+  constexpr size_t kWordsPerSum = 255;
+  size_t i = 0;
+  while (size - i >= 8) {
+    size_t words = std::min((size - i) / 8, kWordsPerSum);
+    uint64_t commalanes = 0;
+    uint64_t linefeedlanes = 0;
+    for (size_t w = 0; w < words; ++w, i += 8) {
+      uint64_t word;
+      std::memcpy(&word, data + i, sizeof(word));
+      commalanes += bytesequal(word, ',');
+      linefeedlanes += bytesequal(word, '\n');
+    }
+    commas += sumlanes(commalanes);
+    linefeeds += sumlanes(linefeedlanes);
+  }
+  for (; i < size; ++i) {
+    commas += data[i] == ',';
+    linefeeds += data[i] == '\n';
+  }
+}
+
 }  // namespace
 
-csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree& tree)
+csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree& tree,
+                     parseform form)
     : data_(reinterpret_cast<const unsigned char*>(bytes.data())),
       size_(bytes.size()),
+      plain_(form == parseform::plain),
       tree_(tree) {
   tree_.source_ = source;
   // Every row is a head and one cell more than it has commas, and every text
@@ -49,14 +201,17 @@ csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree&
   // the stores never grow by copying during the parse.
   size_t commas = 0;
   size_t linefeeds = 0;
-  for (size_t i = 0; i < size_; ++i) {
-    commas += data_[i] == ',';
-    linefeeds += data_[i] == '\n';
+  if (plain_) {
+    countseparatorsplain(data_, size_, commas, linefeeds);
+  } else {
+    countseparators(data_, size_, commas, linefeeds);
   }
   size_t rows = linefeeds + 1;
   size_t fields = rows + commas;
-  tree_.kinds_.reserve(1 + rows + fields);
-  tree_.values_.reserve(1 + rows + fields);
+  // Sized, not only reserved, so that a node is one store into each; the new
+  // elements are left uninitialised, and each is written when it is made.
+  tree_.kinds_.resize(1 + rows + fields);
+  tree_.values_.resize(1 + rows + fields);
   tree_.texts_.reserve(1 + fields + size_);
   advisehugepages(tree_.kinds_.data(), tree_.kinds_.capacity() * sizeof(cellkind));
   advisehugepages(tree_.values_.data(), tree_.values_.capacity() * sizeof(uint32_t));
@@ -65,6 +220,8 @@ csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree&
 void csvparser::parse() {
   initialise();
   parsewholefile();
+  tree_.kinds_.resize(nodes_);
+  tree_.values_.resize(nodes_);
   recordstop();
   removetrailingnull(root_);
   tree_.root_ = root_;
@@ -74,6 +231,16 @@ void csvparser::parse() {
   if (tree_.kinds_.capacity() > 2 * tree_.kinds_.size()) tree_.kinds_.shrink_to_fit();
   if (tree_.values_.capacity() > 2 * tree_.values_.size()) tree_.values_.shrink_to_fit();
   if (tree_.texts_.capacity() > 2 * tree_.texts_.size()) tree_.texts_.shrink_to_fit();
+}
+
+cellref csvparser::newcell(cellkind kind) {
+  // The stores were sized to a bound that holds for every input; the test
+  // only keeps a wrong bound from writing past them.
+  if (nodes_ == tree_.kinds_.size()) growstores();
+  cellref r = static_cast<cellref>(nodes_++);
+  tree_.kinds_[r] = kind;
+  tree_.values_[r] = 0;
+  return r;
 }
 
 // Lexer.
@@ -135,8 +302,10 @@ void csvparser::startrow() {
 }
 
 void csvparser::parserecord() {
-  parsefield();
-  while (have(symbol::fssym)) parsefield();
+  // Same as: parsefield(); while (have(symbol::fssym)) parsefield();
+  do {
+    if (plain_ || !takeplainnumbers()) parsefield();
+  } while (have(symbol::fssym));
 }
 
 void csvparser::parsefield() {
@@ -147,9 +316,68 @@ void csvparser::parsefield() {
   }
 }
 
+bool csvparser::takeplainnumbers() {
+  const unsigned char* const end = data_ + size_;
+  const unsigned char* field = data_ + position_;
+  float value;
+  const unsigned char* fieldend = scannumberfield(field, end, value);
+  if (fieldend == nullptr) return false;
+  // Nodes are written here directly, as newcell writes them.
+  cellkind* kinds = tree_.kinds_.data();
+  uint32_t* values = tree_.values_.data();
+  size_t room = tree_.kinds_.size();
+  size_t n = nodes_;
+  for (;;) {
+    if (n == room) {
+      nodes_ = n;
+      growstores();
+      kinds = tree_.kinds_.data();
+      values = tree_.values_.data();
+      room = tree_.kinds_.size();
+    }
+    kinds[n] = cellkind::numeric;
+    values[n] = std::bit_cast<uint32_t>(value);
+    ++n;
+    // A comma, then another plain number: the grammar's have(fssym) and
+    // parsefield, taken here.  Anything else is left to the grammar.
+    if (fieldend == end || *fieldend != ',') break;
+    const unsigned char* nextend = scannumberfield(fieldend + 1, end, value);
+    if (nextend == nullptr) break;
+    field = fieldend + 1;
+    fieldend = nextend;
+  }
+  nodes_ = n;
+  currentcell_ = static_cast<cellref>(n - 1);
+  tokenstart_ = static_cast<size_t>(field - data_);
+  position_ = static_cast<size_t>(fieldend - data_);
+  tokenend_ = position_;
+  return true;
+}
+
 void csvparser::parsedelimitedfield() {
   markbegin();
   fieldlength_ = 0;
+  if (plain_) {
+    for (;;) {
+      while (isoneof(kQuotedset)) {
+        if (position_ == size_) break;  // the data ends inside the field
+        appendcurrentchar();
+      }
+      if (position_ == size_) {
+        tree_.stop_.unclosedquote = true;
+        locate(tokenstart_ - 1, tree_.stop_.line, tree_.stop_.column);
+        break;
+      }
+      have(symbol::fdsym);
+      bool more = fieldlength_ < kDoubledQuoteLimit && peek(symbol::fdsym);
+      if (!more) break;
+      appendcurrentchar();
+    }
+    std::string_view text(reinterpret_cast<const char*>(fieldtext_), fieldlength_);
+    setalpha(text);
+    notemisreadnumber(text, tokenstart_ - 1, true);
+    return;
+  }
   for (;;) {
     // Every byte up to the next double quote belongs to the field, byte 26
     // included.  Same as: while (isoneof(kQuotedset)) appendcurrentchar();
@@ -190,8 +418,13 @@ void csvparser::parsebarefield() {
     return;
   }
   markbegin();
-  // Same as: while (haveoneof(kBareset)) {}
-  while (position_ < size_ && isbarebyte(data_[position_])) ++position_;
+  if (plain_) {
+    while (haveoneof(kBareset)) {
+    }
+  } else {
+    // Same as: while (haveoneof(kBareset)) {}
+    while (position_ < size_ && isbarebyte(data_[position_])) ++position_;
+  }
   markend();
 }
 
@@ -227,7 +460,8 @@ void csvparser::resolvedigits() {
   // would also hold the byte that ended it, but a comma, line feed, quote or
   // byte 26 never extends a number, so it is left out.
   size_t length = std::min(tokenend_ - tokenstart_, kNumberBytes);
-  float number = convertnumber(reinterpret_cast<const char*>(data_ + tokenstart_), length);
+  const char* text = reinterpret_cast<const char*>(data_ + tokenstart_);
+  float number = plain_ ? convertnumberslow(text, length) : convertnumber(text, length);
   tree_.values_[currentcell_] = std::bit_cast<uint32_t>(number);
 }
 
@@ -272,10 +506,9 @@ bool csvparser::onlynulls(cellref c) const {
   return tree_.kind(c) == cellkind::alpha && tree_.text(c).empty() && tree_.next(c) == nocell;
 }
 
-cellref csvparser::newcell(cellkind kind) {
-  tree_.kinds_.push_back(kind);
-  tree_.values_.push_back(0);
-  return static_cast<cellref>(tree_.kinds_.size() - 1);
+void csvparser::growstores() {
+  tree_.kinds_.resize(2 * nodes_);
+  tree_.values_.resize(2 * nodes_);
 }
 
 void csvparser::notemisreadnumber(std::string_view text, size_t at, bool quoted) {
