@@ -38,9 +38,6 @@ bool isbarebyte(unsigned char b) { return charclass[b] >= symbol::space; }
 
 bool isdigitbyte(unsigned char b) { return b >= '0' && b <= '9'; }
 
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
-
 // A plain number whose digits, leading zeros included, are at most this many
 // has its mantissa exactly in 64 bits.
 constexpr size_t kMantissaDigits = 19;
@@ -135,6 +132,39 @@ inline const unsigned char* scannumberfield(const unsigned char* p, const unsign
   return scandecimal(p, end, value);
 }
 
+// Eight bytes from p, the byte at p lowest.
+uint64_t loadword(const unsigned char* p) {
+  uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof(word));
+  } else {
+    for (size_t i = 0; i < 8; ++i) word |= static_cast<uint64_t>(p[i]) << (8 * i);
+  }
+  return word;
+}
+
+// Whether the eight bytes of `word` (lowest first) are ",d,d,d,d": four
+// fields of one digit, each after a comma.  Each digit is the low byte of a
+// 16-bit lane whose high byte is zero, so adding to it cannot carry out of
+// the lane: adding 0xd0 reaches bit 8 from '0' (48) on, adding 0xc6 from
+// '9' + 1 on.
+bool fouronedigitfields(uint64_t word) {
+  constexpr uint64_t kLowBytes = 0x00ff00ff00ff00ffu;
+  constexpr uint64_t kBit8 = 0x0100010001000100u;
+  uint64_t digits = (word >> 8) & kLowBytes;
+  bool commas = (word & kLowBytes) == 0x002c002c002c002cu;
+  bool fromzero = ((digits + 0x00d000d000d000d0u) & kBit8) == kBit8;
+  bool uptonine = ((digits + 0x00c600c600c600c6u) & kBit8) == 0;
+  return commas && fromzero && uptonine;
+}
+
+// The bits of the floats 0 to 9.
+constexpr uint32_t kDigitBits[10] = {
+    std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(2.0f),
+    std::bit_cast<uint32_t>(3.0f), std::bit_cast<uint32_t>(4.0f), std::bit_cast<uint32_t>(5.0f),
+    std::bit_cast<uint32_t>(6.0f), std::bit_cast<uint32_t>(7.0f), std::bit_cast<uint32_t>(8.0f),
+    std::bit_cast<uint32_t>(9.0f)};
+
 // The commas and line feeds of data[0..size), one byte at a time.
 void countseparatorsplain(const unsigned char* data, size_t size, size_t& commas,
                           size_t& linefeeds) {
@@ -146,39 +176,32 @@ void countseparatorsplain(const unsigned char* data, size_t size, size_t& commas
   }
 }
 
-// 1 in each byte of `word` that equals `b`, else 0.  A byte of t is zero
-// exactly where the word holds b; adding 0x7f to its low 7 bits sets its high
-// bit unless they are all zero, without a carry into the next byte.
-uint64_t bytesequal(uint64_t word, unsigned char b) {
-  uint64_t t = word ^ (kOnes * b);
-  return (~(((t & kLow7) + kLow7) | t) >> 7) & kOnes;
-}
+// Sixteen bytes side by side; GCC and clang make one vector register of it
+// where the machine has one, and plain code where not.
+using sixteenbytes = unsigned char __attribute__((vector_size(16)));
 
-// The sum of the eight byte lanes of `lanes`.
-size_t sumlanes(uint64_t lanes) {
-  uint64_t pairs = (lanes & 0x00ff00ff00ff00ffu) + ((lanes >> 8) & 0x00ff00ff00ff00ffu);
-  return static_cast<size_t>((pairs * 0x0001000100010001u) >> 48);
-}
-
-// Same counts as countseparatorsplain, eight bytes at a time: each byte lane
-// of a running count gains 1 per match and is summed before it can reach 256.
+// Same counts as countseparatorsplain, sixteen bytes at a time: each byte
+// lane of a running count gains 1 per match (a comparison gives 0 or all
+// ones, that is -1) and is summed before it can reach 256.
 void countseparators(const unsigned char* data, size_t size, size_t& commas, size_t& linefeeds) {
   commas = 0;
   linefeeds = 0;
-  constexpr size_t kWordsPerSum = 255;
+  constexpr size_t kBlocksPerSum = 255;
   size_t i = 0;
-  while (size - i >= 8) {
-    size_t words = std::min((size - i) / 8, kWordsPerSum);
-    uint64_t commalanes = 0;
-    uint64_t linefeedlanes = 0;
-    for (size_t w = 0; w < words; ++w, i += 8) {
-      uint64_t word;
-      std::memcpy(&word, data + i, sizeof(word));
-      commalanes += bytesequal(word, ',');
-      linefeedlanes += bytesequal(word, '\n');
+  while (size - i >= 16) {
+    size_t blocks = std::min((size - i) / 16, kBlocksPerSum);
+    sixteenbytes commalanes = {};
+    sixteenbytes linefeedlanes = {};
+    for (size_t b = 0; b < blocks; ++b, i += 16) {
+      sixteenbytes v;
+      std::memcpy(&v, data + i, sizeof(v));
+      commalanes -= reinterpret_cast<sixteenbytes>(v == ',');
+      linefeedlanes -= reinterpret_cast<sixteenbytes>(v == '\n');
     }
-    commas += sumlanes(commalanes);
-    linefeeds += sumlanes(linefeedlanes);
+    for (int k = 0; k < 16; ++k) {
+      commas += commalanes[k];
+      linefeeds += linefeedlanes[k];
+    }
   }
   for (; i < size; ++i) {
     commas += data[i] == ',';
@@ -318,9 +341,8 @@ void csvparser::parsefield() {
 
 bool csvparser::takeplainnumbers() {
   const unsigned char* const end = data_ + size_;
-  const unsigned char* field = data_ + position_;
   float value;
-  const unsigned char* fieldend = scannumberfield(field, end, value);
+  const unsigned char* fieldend = scannumberfield(data_ + position_, end, value);
   if (fieldend == nullptr) return false;
   // Nodes are written here directly, as newcell writes them.
   cellkind* kinds = tree_.kinds_.data();
@@ -338,19 +360,30 @@ bool csvparser::takeplainnumbers() {
     kinds[n] = cellkind::numeric;
     values[n] = std::bit_cast<uint32_t>(value);
     ++n;
+    // Four one-digit fields at a time, ",d,d,d,d" and then a comma or a line
+    // feed: most of a sparse table.  Same as four turns of the loop below.
+    while (end - fieldend > 8 && room - n >= 4) {
+      uint64_t word = loadword(fieldend);
+      if (!fouronedigitfields(word) || (fieldend[8] != ',' && fieldend[8] != '\n')) break;
+      static_assert(static_cast<uint8_t>(cellkind::numeric) == 1);
+      std::memset(kinds + n, 1, 4);
+      values[n] = kDigitBits[(word >> 8) & 0x0f];
+      values[n + 1] = kDigitBits[(word >> 24) & 0x0f];
+      values[n + 2] = kDigitBits[(word >> 40) & 0x0f];
+      values[n + 3] = kDigitBits[(word >> 56) & 0x0f];
+      n += 4;
+      fieldend += 8;
+    }
     // A comma, then another plain number: the grammar's have(fssym) and
     // parsefield, taken here.  Anything else is left to the grammar.
     if (fieldend == end || *fieldend != ',') break;
     const unsigned char* nextend = scannumberfield(fieldend + 1, end, value);
     if (nextend == nullptr) break;
-    field = fieldend + 1;
     fieldend = nextend;
   }
   nodes_ = n;
   currentcell_ = static_cast<cellref>(n - 1);
-  tokenstart_ = static_cast<size_t>(field - data_);
   position_ = static_cast<size_t>(fieldend - data_);
-  tokenend_ = position_;
   return true;
 }
 

@@ -88,9 +88,9 @@ std::string dump(const csvtree& tree) {
 // Number fields on both sides of every limit of the fast forms: whole
 // numbers to 7 digits and beyond, mantissas about 2^24, powers of ten about
 // 10^10, 19 and 20 digits, 4- and 5-digit exponents, 80 and 81 bytes, and
-// what ends or extends a number.
+// what ends or extends a number; the bytes either side of the digits.
 const char* const kNumberFields[] = {
-    "0", "7", "9999999", "10000000", "16777216", "16777217", "16777219", "99999999",
+    "0", "7", "/", ":", "9999999", "10000000", "16777216", "16777217", "16777219", "99999999",
     "0.5", "1.", "1.e5", "0.123", "12.5", "1677721.7", "1677721.9", "16777.219",
     "0.16777217", "0.16777219", "1.6777219e7", "33554435e-1", "3e10", "3e11", "7e-10",
     "7e-11", "123e8", "123e9", "1e0000", "1e0001", "1e00001", "0e99999", "1e+5", "1E-5",
@@ -108,6 +108,7 @@ TEST(ParseForm, NumberFieldsInEveryPlace) {
         f + "\n",
         "a,b,c\nr," + f + ",1\n",
         "a,b\nr,1," + f,
+        "r,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\nr,0,1,2," + f + ",3,4,5,6,7,8,9,0,0,0,0,0\n",
         "a\n" + f + "," + f + "," + f + "\n" + f,
         "r," + f + "\"x\n1",
         "r," + f + "\x1a,1",
@@ -170,7 +171,7 @@ class inputmaker {
     static const char* const kBits[] = {
         ",",  "\n", "\"", "\"\"", "\r",  "\r\n", "\x1a", " ",   "(NUL)",
         "\t", "-",  "+",  ".",    "e",   "E",    "x",    "0x",  "0x1.8p3", "0X.Fp-2", "p",
-        "e999", "1e-999", "inf", "nan", "a", "name", "\xe9", "\xff", "5", "0",
+        "e999", "1e-999", "inf", "nan", "a", "name", "\xe9", "\xff", "5", "0", "/", ":",
     };
     uint32_t k = pick(sizeof(kBits) / sizeof(kBits[0]) + 4);
     if (k >= sizeof(kBits) / sizeof(kBits[0])) return number();
