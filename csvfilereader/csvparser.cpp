@@ -57,7 +57,7 @@ constexpr int64_t kExactPower = 10;
 // before the byte that ends the field) of at most 80 bytes: its end, with its
 // value in `value`.  Otherwise nullptr.
 inline const unsigned char* scandecimal(const unsigned char* p, const unsigned char* end,
-                                            float& value) {
+                                        float& value) {
   const unsigned char* const start = p;
   uint64_t mantissa = 0;
   while (p < end && isdigitbyte(*p)) {
@@ -66,8 +66,8 @@ inline const unsigned char* scandecimal(const unsigned char* p, const unsigned c
   }
   if (p == start) return nullptr;
   size_t digits = static_cast<size_t>(p - start);
-  // The commonest cell first: a whole number of at most 7 digits, which is
-  // below 2^24 and so a float exactly, ended by a comma or a line feed.
+  // Whole numbers first: one of at most 7 digits is below 2^24 and so a
+  // float exactly; here it is ended by a comma or a line feed.
   if (digits <= kExactWholeDigits && (p == end || *p == ',' || *p == '\n')) {
     value = static_cast<float>(mantissa);
     return p;
@@ -124,7 +124,7 @@ inline const unsigned char* scandecimal(const unsigned char* p, const unsigned c
 // and a comma or line feed, the commonest field of a sparse table, is taken
 // without a loop.
 inline const unsigned char* scannumberfield(const unsigned char* p, const unsigned char* end,
-                                       float& value) {
+                                            float& value) {
   if (end - p >= 2 && isdigitbyte(p[0]) && (p[1] == ',' || p[1] == '\n')) {
     value = static_cast<float>(p[0] - '0');
     return p + 1;
@@ -258,7 +258,7 @@ void csvparser::parse() {
 
 cellref csvparser::newcell(cellkind kind) {
   // The stores were sized to a bound that holds for every input; the test
-  // only keeps a wrong bound from writing past them.
+  // is a guard against writing past them all the same.
   if (nodes_ == tree_.kinds_.size()) growstores();
   cellref r = static_cast<cellref>(nodes_++);
   tree_.kinds_[r] = kind;

@@ -16,8 +16,9 @@ namespace ostrel {
 // How a parser reads.  Both forms build the same tree, bit for bit, with the
 // same stop and the same store sizes.
 enum class parseform {
-  // Fields that are plain decimal numbers are taken whole, quoted runs are
-  // copied in one piece, the separators are counted eight bytes at a time.
+  // Fields that are plain decimal numbers are taken whole (one-digit fields
+  // four at a time), quoted runs are copied in one piece, the separators are
+  // counted sixteen bytes at a time.
   fast,
   // One symbol at a time exactly as the grammar is written, every number
   // through strtof: what the fast form is tested against.
@@ -102,8 +103,9 @@ class csvparser {
   /// Makes a node of kind `kind` (value 0) after the last one made and
   /// returns it.  Nodes are only ever made in file order.
   cellref newcell(cellkind kind);
-  /// Makes room for more nodes than the stores were sized for.  Never
-  /// called on a parse whose bound holds.
+  /// Makes room for more nodes than the stores were sized for: a guard only,
+  /// since the constructor's bound holds for every input.  Kept out of line,
+  /// off the path that makes nodes.
   [[gnu::noinline]] void growstores();
   /// Counts the current cell, holding `text` from a field that begins at
   /// byte `at`, when it is a body cell holding a misread number, and keeps
