@@ -12,8 +12,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/checkedarray.h"
@@ -93,6 +96,28 @@ bool findmisreadnumber(std::string_view text, misreadnumber& found);
 // Misread numbers whose place a tree keeps; it counts the rest.
 constexpr size_t kMisreadNumbersKept = 32;
 
+// An allocator whose resize leaves new elements of a trivial type
+// uninitialised: the parser sizes the node stores to an upper bound first and
+// writes every node it keeps, so zeroing them first would be a wasted pass.
+template <typename T>
+struct uninitialisedallocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = uninitialisedallocator<U>;
+  };
+  uninitialisedallocator() = default;
+  template <typename U>
+  uninitialisedallocator(const uninitialisedallocator<U>&) {}
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // A parsed table.  Owns all its cells and texts; cellrefs index into it.
 // The root is the head of the first row, nocell for an empty tree (which is
 // what a failed load gives).
@@ -151,8 +176,8 @@ class csvtree {
  private:
   friend class csvparser;
   // Node r is kinds_[r] and values_[r]; both stores always have one size.
-  std::vector<cellkind> kinds_;
-  std::vector<uint32_t> values_;
+  std::vector<cellkind, uninitialisedallocator<cellkind>> kinds_;
+  std::vector<uint32_t, uninitialisedallocator<uint32_t>> values_;
   std::vector<unsigned char> texts_;  // each text: a length byte, then its bytes
   std::vector<cellplace> misreadnumbers_;
   int64_t misreadnumbercount_ = 0;
@@ -173,10 +198,17 @@ inline csvcell csvtree::cell(cellref r) const {
   return c;
 }
 
-// Reads the file named `path` whole and parses it.  Returns an empty tree when
-// the file cannot be opened (missing, a directory, no permission, an empty
-// path), is kMaxFileSize bytes or longer, cannot be read whole, or holds no
-// row once a trailing empty row is dropped.
+// Reads the file named `path` whole and parses it.  A regular file is sized
+// and read in one read; a pipe, FIFO or character device (/dev/stdin, a
+// process substitution) is read to its end in as many reads as it takes,
+// holding at most kMaxFileSize bytes.  Either way the same bytes give the
+// same tree.  Reads and opens interrupted by a signal are tried again.
+// Returns an empty tree when the file cannot be opened (missing, a
+// directory, no permission, an empty path) or is of another kind (a block
+// device), is kMaxFileSize bytes or longer (a pipe is refused once that many
+// bytes have arrived, the rest unread), cannot be read whole (a read error,
+// or a regular file that gives fewer bytes than its size), or holds no row
+// once a trailing empty row is dropped.
 csvtree parsecsvfile(const std::string& path);
 
 // Parses bytes held in memory as parsecsvfile parses a file's contents

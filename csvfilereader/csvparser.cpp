@@ -36,11 +36,186 @@ static_assert(kBareset == (symbolbit(symbol::space) | symbolbit(symbol::any)));
 
 bool isbarebyte(unsigned char b) { return charclass[b] >= symbol::space; }
 
+bool isdigitbyte(unsigned char b) { return b >= '0' && b <= '9'; }
+
+// A plain number whose digits, leading zeros included, are at most this many
+// has its mantissa exactly in 64 bits.
+constexpr size_t kMantissaDigits = 19;
+// A plain number's exponent is read from at most this many digits.
+constexpr size_t kExponentDigits = 4;
+// Mantissas up to 2^24 are floats exactly, and so is every whole number of
+// at most 7 digits.
+constexpr size_t kExactWholeDigits = 7;
+constexpr uint64_t kExactMantissa = uint64_t{1} << 24;
+// 10^0 .. 10^10 are floats exactly: 10^k is 5^k * 2^k, and 5^10 < 2^24.
+constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                  1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr int64_t kExactPower = 10;
+
+// When [p, end) begins with a field that is a plain decimal number (digits,
+// an optional point and digits, an optional exponent, and nothing else
+// before the byte that ends the field) of at most 80 bytes: its end, with its
+// value in `value`.  Otherwise nullptr.
+inline const unsigned char* scandecimal(const unsigned char* p, const unsigned char* end,
+                                        float& value) {
+  const unsigned char* const start = p;
+  uint64_t mantissa = 0;
+  while (p < end && isdigitbyte(*p)) {
+    mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    ++p;
+  }
+  if (p == start) return nullptr;
+  size_t digits = static_cast<size_t>(p - start);
+  // Whole numbers first: one of at most 7 digits is below 2^24 and so a
+  // float exactly; here it is ended by a comma or a line feed.
+  if (digits <= kExactWholeDigits && (p == end || *p == ',' || *p == '\n')) {
+    value = static_cast<float>(mantissa);
+    return p;
+  }
+  int64_t power = 0;
+  if (p < end && *p == '.') {
+    const unsigned char* fraction = ++p;
+    while (p < end && isdigitbyte(*p)) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+      ++p;
+    }
+    digits += static_cast<size_t>(p - fraction);
+    power = -static_cast<int64_t>(p - fraction);
+  }
+  // An exponent counts only with a digit: "1e" and "1e+" are the number 1
+  // followed by more of the field.
+  size_t exponentdigits = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    const unsigned char* e = p + 1;
+    bool negative = e < end && *e == '-';
+    if (e < end && (*e == '+' || *e == '-')) ++e;
+    const unsigned char* from = e;
+    int64_t exponent = 0;
+    while (e < end && isdigitbyte(*e)) {
+      if (static_cast<size_t>(e - from) < kExponentDigits) exponent = exponent * 10 + (*e - '0');
+      ++e;
+    }
+    if (e != from) {
+      exponentdigits = static_cast<size_t>(e - from);
+      power += negative ? -exponent : exponent;
+      p = e;
+    }
+  }
+  // Anything else before the field's end ("5x", "0x10", "7\r", "1 2"), and a
+  // field longer than the bytes a number is converted from, are not plain.
+  if (p < end && isbarebyte(*p)) return nullptr;
+  size_t length = static_cast<size_t>(p - start);
+  if (length > kNumberBytes) return nullptr;
+  // The field is the number mantissa * 10^power.  Agrees with convertnumber
+  // when the mantissa and 10^|power| are both floats exactly: one IEEE
+  // multiplication or division of exact operands rounds the exact value once,
+  // to nearest, as strtof does.
+  if (digits <= kMantissaDigits && exponentdigits <= kExponentDigits &&
+      mantissa <= kExactMantissa && power >= -kExactPower && power <= kExactPower) {
+    float m = static_cast<float>(mantissa);
+    value = power >= 0 ? m * kPowersOfTen[power] : m / kPowersOfTen[-power];
+  } else {
+    value = convertnumber(reinterpret_cast<const char*>(start), length);
+  }
+  return p;
+}
+
+// A plain number field at p, as scandecimal reads it.  A single digit
+// and a comma or line feed, the commonest field of a sparse table, is taken
+// without a loop.
+inline const unsigned char* scannumberfield(const unsigned char* p, const unsigned char* end,
+                                            float& value) {
+  if (end - p >= 2 && isdigitbyte(p[0]) && (p[1] == ',' || p[1] == '\n')) {
+    value = static_cast<float>(p[0] - '0');
+    return p + 1;
+  }
+  return scandecimal(p, end, value);
+}
+
+// Eight bytes from p, the byte at p lowest.
+uint64_t loadword(const unsigned char* p) {
+  uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, sizeof(word));
+  } else {
+    for (size_t i = 0; i < 8; ++i) word |= static_cast<uint64_t>(p[i]) << (8 * i);
+  }
+  return word;
+}
+
+// Whether the eight bytes of `word` (lowest first) are ",d,d,d,d": four
+// fields of one digit, each after a comma.  Each digit is the low byte of a
+// 16-bit lane whose high byte is zero, so adding to it cannot carry out of
+// the lane: adding 0xd0 reaches bit 8 from '0' (48) on, adding 0xc6 from
+// '9' + 1 on.
+bool fouronedigitfields(uint64_t word) {
+  constexpr uint64_t kLowBytes = 0x00ff00ff00ff00ffu;
+  constexpr uint64_t kBit8 = 0x0100010001000100u;
+  uint64_t digits = (word >> 8) & kLowBytes;
+  bool commas = (word & kLowBytes) == 0x002c002c002c002cu;
+  bool fromzero = ((digits + 0x00d000d000d000d0u) & kBit8) == kBit8;
+  bool uptonine = ((digits + 0x00c600c600c600c6u) & kBit8) == 0;
+  return commas && fromzero && uptonine;
+}
+
+// The bits of the floats 0 to 9.
+constexpr uint32_t kDigitBits[10] = {
+    std::bit_cast<uint32_t>(0.0f), std::bit_cast<uint32_t>(1.0f), std::bit_cast<uint32_t>(2.0f),
+    std::bit_cast<uint32_t>(3.0f), std::bit_cast<uint32_t>(4.0f), std::bit_cast<uint32_t>(5.0f),
+    std::bit_cast<uint32_t>(6.0f), std::bit_cast<uint32_t>(7.0f), std::bit_cast<uint32_t>(8.0f),
+    std::bit_cast<uint32_t>(9.0f)};
+
+// The commas and line feeds of data[0..size), one byte at a time.
+void countseparatorsplain(const unsigned char* data, size_t size, size_t& commas,
+                          size_t& linefeeds) {
+  commas = 0;
+  linefeeds = 0;
+  for (size_t i = 0; i < size; ++i) {
+    commas += data[i] == ',';
+    linefeeds += data[i] == '\n';
+  }
+}
+
+// Sixteen bytes side by side; GCC and clang make one vector register of it
+// where the machine has one, and plain code where not.
+using sixteenbytes = unsigned char __attribute__((vector_size(16)));
+
+// Same counts as countseparatorsplain, sixteen bytes at a time: each byte
+// lane of a running count gains 1 per match (a comparison gives 0 or all
+// ones, that is -1) and is summed before it can reach 256.
+void countseparators(const unsigned char* data, size_t size, size_t& commas, size_t& linefeeds) {
+  commas = 0;
+  linefeeds = 0;
+  constexpr size_t kBlocksPerSum = 255;
+  size_t i = 0;
+  while (size - i >= 16) {
+    size_t blocks = std::min((size - i) / 16, kBlocksPerSum);
+    sixteenbytes commalanes = {};
+    sixteenbytes linefeedlanes = {};
+    for (size_t b = 0; b < blocks; ++b, i += 16) {
+      sixteenbytes v;
+      std::memcpy(&v, data + i, sizeof(v));
+      commalanes -= reinterpret_cast<sixteenbytes>(v == ',');
+      linefeedlanes -= reinterpret_cast<sixteenbytes>(v == '\n');
+    }
+    for (int k = 0; k < 16; ++k) {
+      commas += commalanes[k];
+      linefeeds += linefeedlanes[k];
+    }
+  }
+  for (; i < size; ++i) {
+    commas += data[i] == ',';
+    linefeeds += data[i] == '\n';
+  }
+}
+
 }  // namespace
 
-csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree& tree)
+csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree& tree,
+                     parseform form)
     : data_(reinterpret_cast<const unsigned char*>(bytes.data())),
       size_(bytes.size()),
+      plain_(form == parseform::plain),
       tree_(tree) {
   tree_.source_ = source;
   // Every row is a head and one cell more than it has commas, and every text
@@ -49,14 +224,17 @@ csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree&
   // the stores never grow by copying during the parse.
   size_t commas = 0;
   size_t linefeeds = 0;
-  for (size_t i = 0; i < size_; ++i) {
-    commas += data_[i] == ',';
-    linefeeds += data_[i] == '\n';
+  if (plain_) {
+    countseparatorsplain(data_, size_, commas, linefeeds);
+  } else {
+    countseparators(data_, size_, commas, linefeeds);
   }
   size_t rows = linefeeds + 1;
   size_t fields = rows + commas;
-  tree_.kinds_.reserve(1 + rows + fields);
-  tree_.values_.reserve(1 + rows + fields);
+  // Sized, not only reserved, so that a node is one store into each; the new
+  // elements are left uninitialised, and each is written when it is made.
+  tree_.kinds_.resize(1 + rows + fields);
+  tree_.values_.resize(1 + rows + fields);
   tree_.texts_.reserve(1 + fields + size_);
   advisehugepages(tree_.kinds_.data(), tree_.kinds_.capacity() * sizeof(cellkind));
   advisehugepages(tree_.values_.data(), tree_.values_.capacity() * sizeof(uint32_t));
@@ -65,6 +243,8 @@ csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree&
 void csvparser::parse() {
   initialise();
   parsewholefile();
+  tree_.kinds_.resize(nodes_);
+  tree_.values_.resize(nodes_);
   recordstop();
   removetrailingnull(root_);
   tree_.root_ = root_;
@@ -74,6 +254,16 @@ void csvparser::parse() {
   if (tree_.kinds_.capacity() > 2 * tree_.kinds_.size()) tree_.kinds_.shrink_to_fit();
   if (tree_.values_.capacity() > 2 * tree_.values_.size()) tree_.values_.shrink_to_fit();
   if (tree_.texts_.capacity() > 2 * tree_.texts_.size()) tree_.texts_.shrink_to_fit();
+}
+
+cellref csvparser::newcell(cellkind kind) {
+  // The stores were sized to a bound that holds for every input; the test
+  // is a guard against writing past them all the same.
+  if (nodes_ == tree_.kinds_.size()) growstores();
+  cellref r = static_cast<cellref>(nodes_++);
+  tree_.kinds_[r] = kind;
+  tree_.values_[r] = 0;
+  return r;
 }
 
 // Lexer.
@@ -135,8 +325,10 @@ void csvparser::startrow() {
 }
 
 void csvparser::parserecord() {
-  parsefield();
-  while (have(symbol::fssym)) parsefield();
+  // Same as: parsefield(); while (have(symbol::fssym)) parsefield();
+  do {
+    if (plain_ || !takeplainnumbers()) parsefield();
+  } while (have(symbol::fssym));
 }
 
 void csvparser::parsefield() {
@@ -147,9 +339,78 @@ void csvparser::parsefield() {
   }
 }
 
+bool csvparser::takeplainnumbers() {
+  const unsigned char* const end = data_ + size_;
+  float value;
+  const unsigned char* fieldend = scannumberfield(data_ + position_, end, value);
+  if (fieldend == nullptr) return false;
+  // Nodes are written here directly, as newcell writes them.
+  cellkind* kinds = tree_.kinds_.data();
+  uint32_t* values = tree_.values_.data();
+  size_t room = tree_.kinds_.size();
+  size_t n = nodes_;
+  for (;;) {
+    if (n == room) {
+      nodes_ = n;
+      growstores();
+      kinds = tree_.kinds_.data();
+      values = tree_.values_.data();
+      room = tree_.kinds_.size();
+    }
+    kinds[n] = cellkind::numeric;
+    values[n] = std::bit_cast<uint32_t>(value);
+    ++n;
+    // Four one-digit fields at a time, ",d,d,d,d" and then a comma or a line
+    // feed: most of a sparse table.  Same as four turns of the loop below.
+    while (end - fieldend > 8 && room - n >= 4) {
+      uint64_t word = loadword(fieldend);
+      if (!fouronedigitfields(word) || (fieldend[8] != ',' && fieldend[8] != '\n')) break;
+      static_assert(static_cast<uint8_t>(cellkind::numeric) == 1);
+      std::memset(kinds + n, 1, 4);
+      values[n] = kDigitBits[(word >> 8) & 0x0f];
+      values[n + 1] = kDigitBits[(word >> 24) & 0x0f];
+      values[n + 2] = kDigitBits[(word >> 40) & 0x0f];
+      values[n + 3] = kDigitBits[(word >> 56) & 0x0f];
+      n += 4;
+      fieldend += 8;
+    }
+    // A comma, then another plain number: the grammar's have(fssym) and
+    // parsefield, taken here.  Anything else is left to the grammar.
+    if (fieldend == end || *fieldend != ',') break;
+    const unsigned char* nextend = scannumberfield(fieldend + 1, end, value);
+    if (nextend == nullptr) break;
+    fieldend = nextend;
+  }
+  nodes_ = n;
+  currentcell_ = static_cast<cellref>(n - 1);
+  position_ = static_cast<size_t>(fieldend - data_);
+  return true;
+}
+
 void csvparser::parsedelimitedfield() {
   markbegin();
   fieldlength_ = 0;
+  if (plain_) {
+    for (;;) {
+      while (isoneof(kQuotedset)) {
+        if (position_ == size_) break;  // the data ends inside the field
+        appendcurrentchar();
+      }
+      if (position_ == size_) {
+        tree_.stop_.unclosedquote = true;
+        locate(tokenstart_ - 1, tree_.stop_.line, tree_.stop_.column);
+        break;
+      }
+      have(symbol::fdsym);
+      bool more = fieldlength_ < kDoubledQuoteLimit && peek(symbol::fdsym);
+      if (!more) break;
+      appendcurrentchar();
+    }
+    std::string_view text(reinterpret_cast<const char*>(fieldtext_), fieldlength_);
+    setalpha(text);
+    notemisreadnumber(text, tokenstart_ - 1, true);
+    return;
+  }
   for (;;) {
     // Every byte up to the next double quote belongs to the field, byte 26
     // included.  Same as: while (isoneof(kQuotedset)) appendcurrentchar();
@@ -190,8 +451,13 @@ void csvparser::parsebarefield() {
     return;
   }
   markbegin();
-  // Same as: while (haveoneof(kBareset)) {}
-  while (position_ < size_ && isbarebyte(data_[position_])) ++position_;
+  if (plain_) {
+    while (haveoneof(kBareset)) {
+    }
+  } else {
+    // Same as: while (haveoneof(kBareset)) {}
+    while (position_ < size_ && isbarebyte(data_[position_])) ++position_;
+  }
   markend();
 }
 
@@ -227,7 +493,8 @@ void csvparser::resolvedigits() {
   // would also hold the byte that ended it, but a comma, line feed, quote or
   // byte 26 never extends a number, so it is left out.
   size_t length = std::min(tokenend_ - tokenstart_, kNumberBytes);
-  float number = convertnumber(reinterpret_cast<const char*>(data_ + tokenstart_), length);
+  const char* text = reinterpret_cast<const char*>(data_ + tokenstart_);
+  float number = plain_ ? convertnumberslow(text, length) : convertnumber(text, length);
   tree_.values_[currentcell_] = std::bit_cast<uint32_t>(number);
 }
 
@@ -272,10 +539,9 @@ bool csvparser::onlynulls(cellref c) const {
   return tree_.kind(c) == cellkind::alpha && tree_.text(c).empty() && tree_.next(c) == nocell;
 }
 
-cellref csvparser::newcell(cellkind kind) {
-  tree_.kinds_.push_back(kind);
-  tree_.values_.push_back(0);
-  return static_cast<cellref>(tree_.kinds_.size() - 1);
+void csvparser::growstores() {
+  tree_.kinds_.resize(2 * nodes_);
+  tree_.values_.resize(2 * nodes_);
 }
 
 void csvparser::notemisreadnumber(std::string_view text, size_t at, bool quoted) {

@@ -13,11 +13,24 @@
 
 namespace ostrel {
 
+// How a parser reads.  Both forms build the same tree, bit for bit, with the
+// same stop and the same store sizes.
+enum class parseform {
+  // Fields that are plain decimal numbers are taken whole (one-digit fields
+  // four at a time), quoted runs are copied in one piece, the separators are
+  // counted sixteen bytes at a time.
+  fast,
+  // One symbol at a time exactly as the grammar is written, every number
+  // through strtof: what the fast form is tested against.
+  plain,
+};
+
 class csvparser {
  public:
   // Will parse `bytes` into the new tree `tree`, which is named `source`.
   // REQUIRES: bytes.size() < kMaxFileSize.
-  csvparser(std::string_view bytes, const std::string& source, csvtree& tree);
+  csvparser(std::string_view bytes, const std::string& source, csvtree& tree,
+            parseform form = parseform::fast);
 
   // Runs the grammar over the whole text, drops a trailing empty row and
   // records where the grammar stopped.
@@ -55,6 +68,12 @@ class csvparser {
   void parserecord();
   /// One field: quoted when it starts with a double quote, else bare.
   void parsefield();
+  /// If the field at the current position is a plain decimal number (digits,
+  /// an optional point and digits, an optional exponent, and nothing else),
+  /// takes it and every further one that follows a comma, as parsefield and
+  /// have(fssym) would: makes their number cells, moves to the byte that ends
+  /// the last one and returns true.  Else returns false and does not move.
+  bool takeplainnumbers();
   /// A quoted field whose opening quote was accepted: always text.
   void parsedelimitedfield();
   /// Adds the current byte to the quoted field's text (up to 255) and moves on.
@@ -81,9 +100,13 @@ class csvparser {
   /// Whether `c` is an empty text that is alone in its row.
   bool onlynulls(cellref c) const;
 
-  /// Makes a node of kind `kind` (value 0) at the end of the tree's stores
-  /// and returns it.  Nodes are only ever made in file order.
+  /// Makes a node of kind `kind` (value 0) after the last one made and
+  /// returns it.  Nodes are only ever made in file order.
   cellref newcell(cellkind kind);
+  /// Makes room for more nodes than the stores were sized for: a guard only,
+  /// since the constructor's bound holds for every input.  Kept out of line,
+  /// off the path that makes nodes.
+  [[gnu::noinline]] void growstores();
   /// Counts the current cell, holding `text` from a field that begins at
   /// byte `at`, when it is a body cell holding a misread number, and keeps
   /// its place while fewer than kMisreadNumbersKept are kept.
@@ -97,6 +120,7 @@ class csvparser {
 
   const unsigned char* data_;
   size_t size_;
+  bool plain_;
   size_t position_ = 0;
   size_t tokenstart_ = 0;  // first byte of the current field
   size_t tokenend_ = 0;    // the byte that ended the current unquoted field
@@ -104,6 +128,9 @@ class csvparser {
   cellref root_ = nocell;
   cellref currentrow_ = nocell;
   cellref currentcell_ = nocell;
+  // The nodes made so far, node 0 included.  The stores are sized to an
+  // upper bound during the parse and cut to this at its end.
+  size_t nodes_ = 1;
 
   // The byte offset of each kept misread number, in the same order.
   std::vector<uint32_t> misreadoffsets_;

@@ -4,7 +4,8 @@
 // below, which takes one byte at a time exactly as the grammar is written
 // (no memchr over quoted runs, no whole-number fast path, numbers through
 // strtof).  The two trees must agree cell for cell, bit for bit, and so must
-// the record of where reading stopped.  Then the table view runs over the
+// the record of where reading stopped; the reader's own plain parse form must
+// also give the same store sizes and misread numbers.  Then the table view runs over the
 // tree; its only allowed failures are rangecheckerror (a row longer than the
 // first) and notenoughmemory, and the matrix must hold what the cells say.
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "csvfilereader/csvfilereader.h"
+#include "csvfilereader/csvparser.h"
 #include "csvfilereader/numberconversion.h"
 
 namespace {
@@ -146,6 +148,25 @@ void comparetrees(const csvtree& tree, const plaingrammar& plain, size_t size) {
   }
 }
 
+// What the tree walk above does not see: the sizes of the stores and the
+// misread numbers, against the reader's plain parse form.
+void comparewithplainform(const csvtree& tree, std::string_view input) {
+  csvtree plain;
+  ostrel::csvparser parser(input, "fuzz.csv", plain, ostrel::parseform::plain);
+  parser.parse();
+  check(tree.cellcount() == plain.cellcount(), "cell count differs from the plain form");
+  check(tree.memoryusage() == plain.memoryusage(), "store sizes differ from the plain form");
+  check(tree.misreadnumbercount() == plain.misreadnumbercount(), "misread count differs");
+  const std::vector<ostrel::cellplace>& a = tree.misreadnumbers();
+  const std::vector<ostrel::cellplace>& b = plain.misreadnumbers();
+  check(a.size() == b.size(), "misread places differ");
+  for (size_t k = 0; k < a.size(); ++k) {
+    check(a[k].cell == b[k].cell && a[k].line == b[k].line && a[k].column == b[k].column &&
+              a[k].quoted == b[k].quoted,
+          "misread place differs");
+  }
+}
+
 void checktableview(const csvtree& tree) {
   int64_t rows = ostrel::rowcount(tree);
   int64_t cols = ostrel::colcount(tree);
@@ -213,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   plain.size = size;
   plain.parse();
   comparetrees(tree, plain, size);
+  comparewithplainform(tree, input);
   checktableview(tree);
   return 0;
 }

@@ -27,7 +27,7 @@ struct processresult {
   std::string out;        // standard output
   std::string err;        // standard error
   double seconds = 0;     // wall time
-  long maxrsskib = 0;     // peak resident memory
+  long maxrsskib = 0;     // peak resident memory of the child
 };
 
 inline std::string readwhole(const std::filesystem::path& p) {
