@@ -1,0 +1,186 @@
+#!/usr/bin/env python3
+"""Holds the program's plan against the best plan the stocks allow.
+
+  planlevel.py BINARY [--sizes MODEL,...] [--files TECHNIQUES TARGETS RESOURCES]
+               [--timeout SECONDS] [--picture PNG] [--models DIR]
+
+For each model (generated as in runsizes.py, MODEL written the same way, or
+the three given files) it runs BINARY once with each inner optimiser
+(--optimiser=elvards and --optimiser=ostrels), solves the planning problem
+as a linear program with clp, and prints a Markdown table: the optimum, and
+for each optimiser the plan's level (the largest L such that the plan
+delivers L x target of every product with a target), level / optimum and
+the wall time.  A run still going after --timeout seconds is cut off and
+the table says so.
+
+The linear program is stated here, independently of the program
+(planlp.py).  When the program writes its own (--lp=FILE), the first run
+writes it too, clp solves it, and the last column says whether both optima
+agree.
+
+With --picture it draws level / optimum by model size for both optimisers,
+one line per shape through the median of its seeds.  clp and matplotlib are
+installed when missing.
+"""
+import argparse
+import os
+import statistics
+import sys
+import tempfile
+
+import planlp
+import runsizes
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OPTIMISERS = ("elvards", "ostrels")
+SEEDS = (1, 2, 3)
+SIZES = ("40x20", "100x50", "200x100", "400x200", "800x400", "1600x800", "3800x1900")
+DEFAULT_SIZES = ",".join("%s:capacity:seed%d" % (s, seed) for s in SIZES for seed in SEEDS)
+# Optima that agree to this relative difference are the same optimum:
+# clp's own tolerances are about 1e-7.
+AGREE = 1e-5
+
+
+def run_optimiser(binary, d, paths, optimiser, lp, timeout):
+    """-> (status or 'cut off' or 'no option', seconds, intensities or None)"""
+    options = ["--optimiser=" + optimiser] + (["--lp=" + lp] if lp else [])
+    secs, _, _, status, out = runsizes.run_once(binary, d, options, timeout, paths)
+    if status is None:
+        return "cut off", secs, None
+    if status == 2 and out.startswith(b"error opening or parsing file --"):
+        if optimiser != "elvards":
+            return "no option", secs, None
+        # A program without the option runs this optimiser anyway.
+        secs, _, _, status, out = runsizes.run_once(binary, d, [], timeout, paths)
+        if status is None:
+            return "cut off", secs, None
+    return status, secs, planlp.intensities(out)
+
+
+def supports_lp(binary):
+    """Whether the program takes --lp (an older one reads it as a path)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        ex = os.path.join(HERE, "..", "examples")
+        _, _, _, status, _ = runsizes.run_once(
+            binary, ex, ["--lp=" + os.path.join(tmp, "x.lp")])
+        return status == 0
+
+
+def measure(binary, name, d, paths, timeout, withlp):
+    model = planlp.Model(d, paths)
+    row = {"model": name, "products": len(model.names)}
+    with tempfile.TemporaryDirectory() as tmp:
+        lp = os.path.join(tmp, "model.lp")
+        planlp.write_lp(model, lp)
+        status, optimum, secs = planlp.solve_lp(lp)
+        row["clp"] = (status, optimum, secs)
+        ownlp = os.path.join(tmp, "own.lp") if withlp else None
+        for optimiser in OPTIMISERS:
+            status, secs, x = run_optimiser(binary, d, paths, optimiser, ownlp, timeout)
+            level = planlp.plan_level(model, x) if x is not None and status == 0 else None
+            row[optimiser] = (status, secs, level)
+            if ownlp and os.path.exists(ownlp):
+                s, own, _ = planlp.solve_lp(ownlp)
+                row["own"] = own if s == "optimal" else s
+                ownlp = None
+    return row
+
+
+def cells(row):
+    status, optimum, secs = row["clp"]
+    out = [row["model"], "%.6g" % optimum if optimum is not None else status, "%.2f" % secs]
+    for optimiser in OPTIMISERS:
+        status, secs, level = row[optimiser]
+        if status == "cut off":
+            out += ["cut off after %.0f s" % secs, "—", "—"]
+        elif level is None:
+            out += [status if isinstance(status, str) else "status %s" % status,
+                    "—", "%.2f" % secs]
+        else:
+            ratio = level / optimum if optimum else float("nan")
+            out += ["%.6g" % level, "%.3g" % ratio, "%.2f" % secs]
+    own = row.get("own")
+    if own is None:
+        out.append("not written")
+    elif isinstance(own, str):
+        out.append("clp: " + own)
+    else:
+        agree = optimum is not None and abs(own - optimum) <= AGREE * max(abs(own), abs(optimum))
+        out.append("agrees" if agree else "DIFFERS: %.9g" % own)
+    return out
+
+
+def shape_of(model):
+    if ":" not in model and " " in model:
+        return "given"
+    flags = [f for f in model.split(":")[1:] if not f.startswith("seed")]
+    return " ".join(flags) or "keyed"
+
+
+def picture(rows, path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+
+    fig, ax = plt.subplots(figsize=(7, 4.5))
+    for optimiser, colour in zip(OPTIMISERS, ("tab:blue", "tab:orange")):
+        for shape in sorted({shape_of(r["model"]) for r in rows}):
+            points = {}
+            for r in rows:
+                status, secs, level = r[optimiser]
+                optimum = r["clp"][1]
+                if shape_of(r["model"]) == shape and level is not None and optimum:
+                    points.setdefault(r["products"], []).append(level / optimum)
+            if not points:
+                continue
+            xs = sorted(points)
+            label = "%s (%s shape)" % (optimiser, shape)
+            ax.plot(xs, [statistics.median(points[x]) for x in xs], marker="o", color=colour,
+                    label=label, linestyle="-" if shape == "capacity" else "--")
+            for x in xs:
+                ax.scatter([x] * len(points[x]), points[x], color=colour, s=8, alpha=0.5)
+    ax.set_xscale("log")
+    ax.set_yscale("log")
+    ax.set_xlabel("products (techniques: half as many)")
+    ax.set_ylabel("plan level / optimum")
+    ax.set_title("What the plan delivers, against the best the stocks allow")
+    ax.grid(True, which="both", alpha=0.3)
+    ax.legend()
+    fig.tight_layout()
+    fig.savefig(path, dpi=100)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("binary")
+    ap.add_argument("--sizes", default=DEFAULT_SIZES)
+    ap.add_argument("--files", nargs=3, metavar=("TECHNIQUES", "TARGETS", "RESOURCES"))
+    ap.add_argument("--timeout", type=float, default=300)
+    ap.add_argument("--picture")
+    ap.add_argument("--models", default=os.path.join(HERE, "models"))
+    a = ap.parse_args()
+    planlp.ensure_tools()
+    if a.picture:
+        planlp.with_matplotlib()
+    withlp = supports_lp(a.binary)
+
+    print("| model | optimum (clp) | clp s | %s | own LP |" % " | ".join(
+        "%s level | level / optimum | s" % o for o in OPTIMISERS))
+    print("|---" * (4 + 3 * len(OPTIMISERS)) + "|")
+    if a.files:
+        models = [(" ".join(a.files), a.files)]
+    else:
+        models = [(m, None) for m in a.sizes.split(",")]
+    rows = []
+    for name, paths in models:
+        d = None if paths else runsizes.ensure_model(a.models, name)
+        row = measure(a.binary, name, d, paths, a.timeout, withlp)
+        rows.append(row)
+        print("| " + " | ".join(cells(row)) + " |")
+        sys.stdout.flush()
+    if a.picture:
+        picture(rows, a.picture)
+
+
+if __name__ == "__main__":
+    main()
