@@ -34,8 +34,12 @@ import runsizes
 HERE = os.path.dirname(os.path.abspath(__file__))
 OPTIMISERS = ("elvards", "ostrels")
 SEEDS = (1, 2, 3)
-SIZES = ("40x20", "100x50", "200x100", "400x200", "800x400", "1600x800", "3800x1900")
-DEFAULT_SIZES = ",".join("%s:capacity:seed%d" % (s, seed) for s in SIZES for seed in SEEDS)
+SHAPES = (("capacity", ("40x20", "100x50", "200x100", "400x200", "800x400", "1600x800",
+                        "3800x1900")),
+          ("capacity:dense", ("100x50", "400x200", "1000x500", "3000x1500")),
+          ("keyed", ("100x100", "400x400", "1000x1000", "2700x2700")))
+DEFAULT_SIZES = ",".join("%s%s:seed%d" % (size, "" if shape == "keyed" else ":" + shape, seed)
+                         for shape, sizes in SHAPES for size in sizes for seed in SEEDS)
 # Optima that agree to this relative difference are the same optimum:
 # clp's own tolerances are about 1e-7.
 AGREE = 1e-5
@@ -47,7 +51,9 @@ def run_optimiser(binary, d, paths, optimiser, lp, timeout):
     secs, _, _, status, out = runsizes.run_once(binary, d, options, timeout, paths)
     if status is None:
         return "cut off", secs, None
-    if status == 2 and out.startswith(b"error opening or parsing file --"):
+    # A program without the option says so with status 2 and no report, or,
+    # older still, takes it for a path.
+    if status == 2 and (out == b"" or out.startswith(b"error opening or parsing file --")):
         if optimiser != "elvards":
             return "no option", secs, None
         # A program without the option runs this optimiser anyway.
@@ -78,6 +84,10 @@ def measure(binary, name, d, paths, timeout, withlp):
         for optimiser in OPTIMISERS:
             status, secs, x = run_optimiser(binary, d, paths, optimiser, ownlp, timeout)
             level = planlp.plan_level(model, x) if x is not None and status == 0 else None
+            # A plan with a negative intensity runs a technique backwards:
+            # no plan at all, whatever its level.
+            if level is not None and min(x, default=0) < 0:
+                status = "negative intensities"
             row[optimiser] = (status, secs, level)
             if ownlp and os.path.exists(ownlp):
                 s, own, _ = planlp.solve_lp(ownlp)
@@ -93,6 +103,8 @@ def cells(row):
         status, secs, level = row[optimiser]
         if status == "cut off":
             out += ["cut off after %.0f s" % secs, "—", "—"]
+        elif status == "negative intensities":
+            out += ["%.6g" % level, status, "%.2f" % secs]
         elif level is None:
             out += [status if isinstance(status, str) else "status %s" % status,
                     "—", "%.2f" % secs]
@@ -117,36 +129,55 @@ def shape_of(model):
     return " ".join(flags) or "keyed"
 
 
+SHAPE_LABELS = {"capacity": "capacity shape, P x P/2", "capacity dense": "capacity shape, dense",
+                "keyed": "keyed shape, P x P"}
+
+
 def picture(rows, path):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
+    import matplotlib.ticker as ticker
 
-    fig, ax = plt.subplots(figsize=(7, 4.5))
+    fig, ax = plt.subplots(figsize=(8, 5))
+    styles = {"capacity": "-", "capacity dense": "--", "keyed": ":"}
+    notes = []
     for optimiser, colour in zip(OPTIMISERS, ("tab:blue", "tab:orange")):
         for shape in sorted({shape_of(r["model"]) for r in rows}):
-            points = {}
+            points, unplanned = {}, set()
             for r in rows:
+                if shape_of(r["model"]) != shape:
+                    continue
                 status, secs, level = r[optimiser]
                 optimum = r["clp"][1]
-                if shape_of(r["model"]) == shape and level is not None and optimum:
+                if status == 0 and level is not None and optimum:
                     points.setdefault(r["products"], []).append(level / optimum)
+                elif status != "no option":
+                    unplanned.add(status if isinstance(status, str) else "status %s" % status)
+            label = "%s, %s" % (optimiser, SHAPE_LABELS.get(shape, shape))
+            if unplanned:
+                notes.append("%s: some runs not drawn (%s)" % (label, ", ".join(sorted(unplanned))))
             if not points:
                 continue
             xs = sorted(points)
-            label = "%s (%s shape)" % (optimiser, shape)
             ax.plot(xs, [statistics.median(points[x]) for x in xs], marker="o", color=colour,
-                    label=label, linestyle="-" if shape == "capacity" else "--")
+                    label=label, linestyle=styles.get(shape, "-."))
             for x in xs:
                 ax.scatter([x] * len(points[x]), points[x], color=colour, s=8, alpha=0.5)
     ax.set_xscale("log")
     ax.set_yscale("log")
-    ax.set_xlabel("products (techniques: half as many)")
-    ax.set_ylabel("plan level / optimum")
+    plain = ticker.FuncFormatter(lambda v, _: "%g" % v)
+    for axis in (ax.xaxis, ax.yaxis):
+        axis.set_major_formatter(plain)
+        axis.set_minor_formatter(ticker.NullFormatter())
+    ax.set_xlabel("products P")
+    ax.set_ylabel("plan level / optimum (line: median of the seeds)")
     ax.set_title("What the plan delivers, against the best the stocks allow")
     ax.grid(True, which="both", alpha=0.3)
-    ax.legend()
-    fig.tight_layout()
+    ax.legend(fontsize="small")
+    if notes:
+        fig.text(0.01, 0.01, "\n".join(notes), fontsize="x-small", va="bottom")
+    fig.tight_layout(rect=(0, 0.025 * len(notes), 1, 1))
     fig.savefig(path, dpi=100)
 
 
