@@ -3,6 +3,7 @@
 
   planlevel.py BINARY [--sizes MODEL,...] [--files TECHNIQUES TARGETS RESOURCES]
                [--timeout SECONDS] [--picture PNG] [--models DIR]
+               [--save JSON | --load JSON]
 
 For each model (generated as in runsizes.py, MODEL written the same way, or
 the three given files) it runs BINARY once with each inner optimiser
@@ -18,11 +19,15 @@ The linear program is stated here, independently of the program
 writes it too, clp solves it, and the last column says whether both optima
 agree.
 
+With --save it also writes the measurements to a JSON file, from which
+--load prints the tables and draws the picture again without measuring.
+
 With --picture it draws level / optimum by model size for both optimisers,
 one line per shape through the median of its seeds.  clp and matplotlib are
 installed when missing.
 """
 import argparse
+import json
 import os
 import statistics
 import sys
@@ -40,6 +45,9 @@ SHAPES = (("capacity", ("40x20", "100x50", "200x100", "400x200", "800x400", "160
           ("keyed", ("100x100", "400x400", "1000x1000", "2700x2700")))
 DEFAULT_SIZES = ",".join("%s%s:seed%d" % (size, "" if shape == "keyed" else ":" + shape, seed)
                          for shape, sizes in SHAPES for size in sizes for seed in SEEDS)
+HEADER = ("| model | optimum (clp) | clp s | %s | own LP |\n" % " | ".join(
+    "%s level | level / optimum | s" % o for o in OPTIMISERS) +
+    "|---" * (4 + 3 * len(OPTIMISERS)) + "|")
 # Optima that agree to this relative difference are the same optimum:
 # clp's own tolerances are about 1e-7.
 AGREE = 1e-5
@@ -78,7 +86,7 @@ def measure(binary, name, d, paths, timeout, withlp):
     with tempfile.TemporaryDirectory() as tmp:
         lp = os.path.join(tmp, "model.lp")
         planlp.write_lp(model, lp)
-        status, optimum, secs = planlp.solve_lp(lp)
+        status, optimum, secs, _ = planlp.solve_lp(lp)
         row["clp"] = (status, optimum, secs)
         ownlp = os.path.join(tmp, "own.lp") if withlp else None
         for optimiser in OPTIMISERS:
@@ -90,7 +98,7 @@ def measure(binary, name, d, paths, timeout, withlp):
                 status = "negative intensities"
             row[optimiser] = (status, secs, level)
             if ownlp and os.path.exists(ownlp):
-                s, own, _ = planlp.solve_lp(ownlp)
+                s, own, _, _ = planlp.solve_lp(ownlp)
                 row["own"] = own if s == "optimal" else s
                 ownlp = None
     return row
@@ -122,6 +130,43 @@ def cells(row):
     return out
 
 
+def summary(rows):
+    """One line per model size and shape, over its seeds: the median ratio
+    and its range, or why there is none."""
+    groups = {}
+    for r in rows:
+        key = r["model"].split(":")[0] + "".join(
+            ":" + f for f in r["model"].split(":")[1:] if not f.startswith("seed"))
+        groups.setdefault(key, []).append(r)
+    lines = ["| model | seeds | %s |" % " | ".join(
+        "%s: level / optimum, median (range) | %s s, median" % (o, o) for o in OPTIMISERS),
+        "|---" * (2 + 2 * len(OPTIMISERS)) + "|"]
+    for key, group in groups.items():
+        cells = [key, str(len(group))]
+        for optimiser in OPTIMISERS:
+            ratios, others = [], set()
+            for g in group:
+                status, secs, level = g[optimiser]
+                if status == 0 and level is not None and g["clp"][1]:
+                    ratios.append(level / g["clp"][1])
+                elif status == "cut off":
+                    others.add("cut off after %.0f s" % secs)
+                else:
+                    others.add(status if isinstance(status, str) else "status %s" % status)
+            text = ""
+            if ratios:
+                text = "%.3g" % statistics.median(ratios)
+                if len(ratios) > 1:
+                    text += " (%.3g to %.3g)" % (min(ratios), max(ratios))
+            if others:
+                text += ("; " if text else "") + "%s%s" % (
+                    "%d of %d: " % (len(group) - len(ratios), len(group)) if ratios else "",
+                    ", ".join(sorted(others)))
+            cells += [text, "%.2f" % statistics.median(g[optimiser][1] for g in group)]
+        lines.append("| " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
 def shape_of(model):
     if ":" not in model and " " in model:
         return "given"
@@ -151,12 +196,15 @@ def picture(rows, path):
                 status, secs, level = r[optimiser]
                 optimum = r["clp"][1]
                 if status == 0 and level is not None and optimum:
-                    points.setdefault(r["products"], []).append(level / optimum)
+                    if level > 0:
+                        points.setdefault(r["products"], []).append(level / optimum)
+                    else:
+                        unplanned.add("level 0 to the report's five decimals")
                 elif status != "no option":
                     unplanned.add(status if isinstance(status, str) else "status %s" % status)
             label = "%s, %s" % (optimiser, SHAPE_LABELS.get(shape, shape))
             if unplanned:
-                notes.append("%s: some runs not drawn (%s)" % (label, ", ".join(sorted(unplanned))))
+                notes.append("%s: not drawn: %s" % (label, "; ".join(sorted(unplanned))))
             if not points:
                 continue
             xs = sorted(points)
@@ -183,21 +231,30 @@ def picture(rows, path):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("binary")
+    ap.add_argument("binary", nargs="?")
     ap.add_argument("--sizes", default=DEFAULT_SIZES)
     ap.add_argument("--files", nargs=3, metavar=("TECHNIQUES", "TARGETS", "RESOURCES"))
     ap.add_argument("--timeout", type=float, default=300)
     ap.add_argument("--picture")
     ap.add_argument("--models", default=os.path.join(HERE, "models"))
+    ap.add_argument("--save", metavar="JSON", help="also write the measurements to JSON")
+    ap.add_argument("--load", metavar="JSON",
+                    help="print and draw the measurements saved in JSON, measuring nothing")
     a = ap.parse_args()
+    if a.load:
+        if a.picture:
+            planlp.with_matplotlib()
+        with open(a.load) as f:
+            report(json.load(f), a.picture)
+        return
+    if a.binary is None:
+        ap.error("the program to measure is needed, unless --load is given")
     planlp.ensure_tools()
     if a.picture:
         planlp.with_matplotlib()
     withlp = supports_lp(a.binary)
 
-    print("| model | optimum (clp) | clp s | %s | own LP |" % " | ".join(
-        "%s level | level / optimum | s" % o for o in OPTIMISERS))
-    print("|---" * (4 + 3 * len(OPTIMISERS)) + "|")
+    print(HEADER)
     if a.files:
         models = [(" ".join(a.files), a.files)]
     else:
@@ -209,8 +266,22 @@ def main():
         rows.append(row)
         print("| " + " | ".join(cells(row)) + " |")
         sys.stdout.flush()
-    if a.picture:
-        picture(rows, a.picture)
+    if a.save:
+        with open(a.save, "w") as f:
+            json.dump(rows, f, indent=1)
+    report(rows, a.picture, table=False)
+
+
+def report(rows, picturepath, table=True):
+    if table:
+        print(HEADER)
+        for row in rows:
+            print("| " + " | ".join(cells(row)) + " |")
+    if len(rows) > 1:
+        print()
+        print(summary(rows))
+    if picturepath:
+        picture(rows, picturepath)
 
 
 if __name__ == "__main__":

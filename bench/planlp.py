@@ -24,6 +24,7 @@ min over products j with a positive target of sum_t out[t][j] x_t / target_j.
 import csv
 import os
 import re
+import resource
 import shutil
 import struct
 import subprocess
@@ -178,27 +179,35 @@ def write_lp(model, path):
         f.write("End\n")
 
 
+def _childcpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def solve_lp(path, timeout=None):
-    """Solves an LP file with clp. -> (status word, optimum or None, seconds)"""
+    """Solves an LP file with clp. -> (status word, optimum or None, seconds,
+    CPU seconds)"""
     with tempfile.TemporaryDirectory() as tmp:
         sol = os.path.join(tmp, "solution")
+        cpu0 = _childcpu()
         t0 = time.monotonic()
         try:
             p = subprocess.run(["clp", path, "-solve", "-solution", sol],
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                timeout=timeout)
         except subprocess.TimeoutExpired:
-            return "timeout", None, time.monotonic() - t0
+            return "timeout", None, time.monotonic() - t0, None
         secs = time.monotonic() - t0
+        cpu = _childcpu() - cpu0
         if p.returncode != 0 or not os.path.exists(sol):
-            return "clp failed", None, secs
+            return "clp failed", None, secs, cpu
         with open(sol) as f:
             first = f.readline()
     # "Optimal - objective value 0.25"
     m = re.match(r"(\w+).*objective value\s+(\S+)", first)
     if m is None:
-        return first.strip(), None, secs
-    return m.group(1).lower(), float(m.group(2)), secs
+        return first.strip(), None, secs, cpu
+    return m.group(1).lower(), float(m.group(2)), secs, cpu
 
 
 def intensities(report):

@@ -17,8 +17,8 @@ Models are generated once into --models (default: bench/models) and reused.
 
 With --clp it also solves each model's planning problem as a linear program
 with clp (planlp.py writes it, untimed, next to the model), running clp and
-the program alternately, and prints clp's median wall time and the ratio of
-the program's median to clp's.  clp is installed when missing.
+the program alternately, and prints clp's median wall and CPU times and the ratios
+of the program's medians to clp's.  clp is installed when missing.
 """
 import argparse
 import os
@@ -136,8 +136,9 @@ def main():
         planlp.ensure_tools()
 
     print("| model | input MB | median s | median CPU s | peak MB | peak / input | status |%s%s" %
-          (" clp median s | ostrel / clp |" if a.clp else "", " same as ref |" if a.ref else ""))
-    print("|---|---|---|---|---|---|---|%s%s" % ("---|---|" if a.clp else "", "---|" if a.ref else ""))
+          (" clp median s | clp median CPU s | ostrel / clp | ostrel / clp, CPU |" if a.clp else "",
+           " same as ref |" if a.ref else ""))
+    print("|---|---|---|---|---|---|---|%s%s" % ("---|" * 4 if a.clp else "", "---|" if a.ref else ""))
     for model in a.sizes.split(","):
         d = ensure_model(a.models, model)
         size = sum(os.path.getsize(os.path.join(d, n)) for n in planlp.TABLES)
@@ -146,18 +147,19 @@ def main():
         for _ in range(a.runs):
             runs.append(run_once(a.binary, d))
             if lp:
-                status, _, secs = planlp.solve_lp(lp)
+                status, _, secs, cpu = planlp.solve_lp(lp)
                 if status != "optimal":
                     raise SystemExit("clp: %s on %s" % (status, lp))
-                clpruns.append(secs)
+                clpruns.append((secs, cpu))
         secs = statistics.median(r[0] for r in runs)
         cpu = statistics.median(r[1] for r in runs)
         peak = max(r[2] for r in runs) / 1024.0
         status = runs[0][3]
         clp = ""
         if lp:
-            clpsecs = statistics.median(clpruns)
-            clp = " %.3f | %.2f |" % (clpsecs, secs / clpsecs)
+            clpsecs = statistics.median(r[0] for r in clpruns)
+            clpcpu = statistics.median(r[1] for r in clpruns)
+            clp = " %.3f | %.3f | %.2f | %.2f |" % (clpsecs, clpcpu, secs / clpsecs, cpu / clpcpu)
         same = ""
         if a.ref:
             ref = run_once(a.ref, d)
