@@ -249,7 +249,7 @@ def main():
         return
     if a.binary is None:
         ap.error("the program to measure is needed, unless --load is given")
-    planlp.ensure_tools()
+    planlp.ensure_tools(picture=bool(a.picture))
     if a.picture:
         planlp.with_matplotlib()
     withlp = supports_lp(a.binary)

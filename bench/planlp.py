@@ -6,7 +6,8 @@ well-formed files: products are the technique table's data rows, the first
 half inputs and the second outputs; one column per technique; a field is a
 number when it starts with a digit (its longest valid beginning), otherwise
 0; a short row is filled with 0; targets and stocks are the first data rows
-of their tables.  Every number is rounded to single precision, as the
+of their tables.  A quoted number, which the program reads as text, is not
+told apart here.  Every number is rounded to single precision, as the
 program holds it.
 
 The linear program, in the user's units:
@@ -39,13 +40,13 @@ _NUMBER = re.compile(r"0[xX](?:[0-9a-fA-F]+(?:\.[0-9a-fA-F]*)?(?:[pP][+-]?[0-9]+
                      r"|[0-9]+(?:\.[0-9]*)?(?:[eE][+-]?[0-9]+)?")
 
 
-def ensure_tools():
-    """Installs clp and matplotlib through the project's install script when
-    either is missing."""
+def ensure_tools(picture=True):
+    """Installs clp, and matplotlib when a picture is wanted, through the
+    project's install script when missing."""
     missing = []
     if shutil.which("clp") is None:
         missing.append("coinor-clp")
-    if subprocess.run(["dpkg-query", "-W", "-f=${Status}", "python3-matplotlib"],
+    if picture and subprocess.run(["dpkg-query", "-W", "-f=${Status}", "python3-matplotlib"],
                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout \
             != b"install ok installed":
         missing.append("python3-matplotlib")

@@ -133,7 +133,7 @@ def main():
     if a.sizes == "shapes":
         a.sizes = SHAPE_SIZES
     if a.clp:
-        planlp.ensure_tools()
+        planlp.ensure_tools(picture=False)
 
     print("| model | input MB | median s | median CPU s | peak MB | peak / input | status |%s%s" %
           (" clp median s | clp median CPU s | ostrel / clp | ostrel / clp, CPU |" if a.clp else "",
