@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "driver/commandline.h"
 #include "ostrel/ostrel.h"
 
 namespace ostrel {
@@ -32,18 +33,23 @@ class warninglog;
 struct runoptions {
   optimisers optimiser = optimisers::elvards;  // the inner optimiser
   std::string lpfile;  // where to write the linear program; empty for none
+  bool explain = false;  // the summary after the report
+  outputformat format = outputformat::report;  // the report, or the JSON document in its place
 };
 
 // Plans from three loaded tables: sets up the problem, runs the optimiser and
-// appends the report (or the line that says why there is none) to `out`.
+// appends the report (or the line that says why there is none) to `out`:
+// with options.explain followed by the summary, with options.format json the
+// JSON document in its place (a failure still appends only its line).
 // Unless `warnings` is null, adds to it what the tables of a model that could
-// be set up say about themselves (misread numbers, names that disagree) and,
-// when the initial search fails, the products it starved.  With an LP file,
-// writes it once the model has passed the optimiser's checks, before the run;
-// when it cannot be written, sets `writefailure` to the line for standard
-// error and returns kExitWriteFailed without running.  Returns the exit
-// status.  runprogram calls it after loading; the fuzzing harness calls it on
-// tables parsed from memory.
+// be set up say about themselves (misread numbers, names that disagree),
+// when the initial search fails, the products it starved, and after a
+// complete run the products with a target that the plan makes none of.
+// With an LP file, writes it once the model has passed the optimiser's
+// checks, before the run; when it cannot be written, sets `writefailure` to
+// the line for standard error and returns kExitWriteFailed without running.
+// Returns the exit status.  runprogram calls it after loading; the fuzzing
+// harness calls it on tables parsed from memory.
 int planandreport(const csvtable& techniquetable, const csvtable& targettable,
                   const csvtable& resourcetable, std::string& out,
                   warninglog* warnings = nullptr, const runoptions& options = {},

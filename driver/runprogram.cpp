@@ -7,7 +7,9 @@
 #include "driver/commandline.h"
 #include "driver/csvtable.h"
 #include "driver/outputfile.h"
+#include "driver/planfigures.h"
 #include "driver/planningproblem.h"
+#include "driver/planoutput.h"
 #include "driver/program.h"
 #include "driver/warnings.h"
 #include "driver/writelp.h"
@@ -22,6 +24,15 @@ void appendfailure(std::string& out, const std::string& line) {
   if (!out.empty() && out.back() != '\n') out += '\n';
   out += line;
   out += '\n';
+}
+
+// The last line of `text`, without its line end.
+std::string lastline(const std::string& text) {
+  size_t end = text.size();
+  if (end > 0 && text[end - 1] == '\n') end--;
+  size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  start = start == std::string::npos || end == 0 ? 0 : start + 1;
+  return text.substr(start, end - start);
 }
 
 std::string invalidmodelline(const invalidmodel& e, const csvtable& techniquetable) {
@@ -94,6 +105,12 @@ int planandreport(const csvtable& techniquetable, const csvtable& targettable,
       warnnamesdisagree(techniquetable, targettable, resourcetable, *warnings);
     }
     optimiser = options.optimiser;
+    // What the plan makes and uses is measured on the table as read: the
+    // run gives the table back only up to rounding.
+    const bool measure =
+        warnings != nullptr || options.explain || options.format == outputformat::json;
+    asreadmodel kept;
+    runresult result;
     try {
       if (!options.lpfile.empty()) {
         // The linear program is written from the model as read, so only
@@ -109,8 +126,9 @@ int planandreport(const csvtable& techniquetable, const csvtable& targettable,
           return kExitWriteFailed;
         }
       }
+      if (measure) kept = keepasread(problem);
       ostrelmethod(problem.techniques, problem.targets, problem.resources,
-                   problem.multipliers, problem.intensities);
+                   problem.multipliers, problem.intensities, &result);
     } catch (const invalidmodel& e) {
       appendfailure(out, invalidmodelline(e, techniquetable));
       return kExitInvalidModel;
@@ -119,7 +137,19 @@ int planandreport(const csvtable& techniquetable, const csvtable& targettable,
       if (warnings != nullptr) warnstarvedproducts(techniquetable, problem, e.starved, e.lastattempt, *warnings);
       return kExitNoInitialMultipliers;
     }
-    writereport(techniquetable, problem, out);
+    if (!measure) {
+      writereport(techniquetable, problem, out);
+      return kExitOk;
+    }
+    const planfigures figures = measureplan(kept, problem);
+    const finishedrun run{techniquetable, problem, figures, result, options};
+    if (options.format == outputformat::json) {
+      writejson(run, out);
+    } else {
+      writereport(techniquetable, problem, out);
+      if (options.explain) writeexplanation(run, out);
+    }
+    if (warnings != nullptr) warnzerooutput(techniquetable, problem, figures, *warnings);
     return kExitOk;
   });
 }
@@ -166,6 +196,8 @@ int runprogram(int argc, char** argv) {
   runoptions options;
   options.optimiser = cl.optimiser;
   options.lpfile = cl.lpfile;
+  options.explain = cl.explain;
+  options.format = cl.format;
   int status = withfailures(out, [&]() {
     try {
       rf(1, args, techniquetable);
@@ -178,6 +210,12 @@ int runprogram(int argc, char** argv) {
     return planandreport(techniquetable, targettable, resourcetable, out, &warnings, options,
                          &writefailure);
   });
+  // A failure's line becomes the JSON document; a failure with nothing on
+  // standard output (an LP file that cannot be written) stays without one.
+  if (cl.format == outputformat::json && status != kExitOk && !out.empty()) {
+    out = jsonfailure(status == kExitNoInitialMultipliers ? status & 0xff : status,
+                      lastline(out));
+  }
   status = writestdout(out, status);
   warnings.writeto(stderr);
   if (!writefailure.empty()) writestderr(writefailure + "\n");

@@ -1,5 +1,7 @@
 #include "driver/warnings.h"
 
+#include <iterator>
+
 namespace ostrel {
 
 namespace {
@@ -10,6 +12,7 @@ const char* const kUnshownWhat[] = {
     "numbers read as text",
     "warnings about names",
     "products without output",
+    "products the plan makes none of",
 };
 
 }  // namespace
@@ -46,7 +49,7 @@ void warninglog::add(kind k, const std::string& line) {
 void warninglog::writeto(std::FILE* f) {
   for (const std::string& line : lines_) std::fprintf(f, "ostrel: %s\n", line.c_str());
   lines_.clear();
-  for (size_t k = 0; k < 3; ++k) {
+  for (size_t k = 0; k < std::size(kUnshownWhat); ++k) {
     if (unshown_[k] == 0) continue;
     std::fprintf(f, "ostrel: warning: %lld more %s not shown\n",
                  static_cast<long long>(unshown_[k]), kUnshownWhat[k]);

@@ -14,13 +14,14 @@ namespace ostrel {
 
 struct csvtable;
 struct planningproblem;
+struct planfigures;
 
 // Warning lines waiting for standard error.  Of each kind at most
 // kWarningsShown lines are kept; the rest are counted, and one line says how
 // many more there were.
 class warninglog {
  public:
-  enum class kind { misreadnumber, names, starved };
+  enum class kind { misreadnumber, names, starved, zerooutput };
   static constexpr int64_t kWarningsShown = 10;
 
   // Whether a further line of kind `k` would be kept.
@@ -37,8 +38,8 @@ class warninglog {
  private:
   static size_t index(kind k) { return static_cast<size_t>(k); }
   std::vector<std::string> lines_;
-  int64_t shown_[3] = {0, 0, 0};
-  int64_t unshown_[3] = {0, 0, 0};
+  int64_t shown_[4] = {0, 0, 0, 0};
+  int64_t unshown_[4] = {0, 0, 0, 0};
 };
 
 // A name as a warning shows it: between single quotes, each control byte
@@ -61,6 +62,11 @@ void warnnamesdisagree(const csvtable& techniquetable, const csvtable& targettab
 // certain are named.
 void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& problem,
                          const std::vector<int64_t>& starved, bool lastattempt, warninglog& log);
+
+// After a complete run: every product with a target above 0 of which the
+// plan makes nothing (its output in `figures` not above 0).
+void warnzerooutput(const csvtable& techniquetable, const planningproblem& problem,
+                    const planfigures& figures, warninglog& log);
 
 // Says where reading stopped when the reader left bytes unread for any
 // reason other than byte 26 (which ends the data by design), or when a

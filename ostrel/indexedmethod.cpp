@@ -136,10 +136,33 @@ void runstate::mainloop() {
     for (int64_t j = K(); j >= 0; j--) {
       equatedcount = equatedcount + equated[j];
     }
-    if (equatedcount == positivetargets) break;
-    if (trys > kMostSteps) break;
-    if (static_cast<double>(stepsize) < kSmallestStepsize) break;
+    if (equatedcount == positivetargets) {
+      stop = stopreason::equated;
+      break;
+    }
+    if (trys > kMostSteps) {
+      stop = stopreason::steps;
+      break;
+    }
+    if (static_cast<double>(stepsize) < kSmallestStepsize) {
+      stop = stopreason::stepsize;
+      break;
+    }
   }
+  // Counted now: freeheapspace releases the marks.
+  equatedtargets = 0;
+  for (int64_t j = 0; j <= targets.hi() && j <= K(); j++) {
+    if (targets[j] > 0.0f && equated[j] == 1.0f) equatedtargets++;
+  }
+}
+
+runresult runstate::result() const {
+  runresult r;
+  r.steps = trys;
+  r.stop = stop;
+  r.targetproducts = numpostargets();
+  r.equatedproducts = equatedtargets;
+  return r;
 }
 
 int64_t runstate::numpostargets() const {

@@ -41,6 +41,24 @@ class invalidmodel : public std::runtime_error {
   int64_t technique;  // nooutput: the technique without output
 };
 
+// Why the main loop of a run stopped, in the order it tests.
+enum class stopreason {
+  equated,   // every product with a target above 0 was equated
+  steps,     // more than 500 steps had run
+  stepsize,  // the step size had decayed below 0.001
+};
+
+// What a run knows at its end, beyond the plan itself.
+struct runresult {
+  int64_t steps = 0;  // steps of the main loop
+  stopreason stop = stopreason::equated;
+  // Products with a target above 0, and how many of them the last step
+  // left equated (within 0.001 of the lowest total, before the final
+  // scaling to the stocks).
+  int64_t targetproducts = 0;
+  int64_t equatedproducts = 0;
+};
+
 // The initial search gave up after `trys` attempts.
 class initialsearchfailed : public std::runtime_error {
  public:
@@ -76,10 +94,11 @@ void checkmodel(const array3<float>& techniques, const array1<float>& targets,
 // Throws initialsearchfailed when no initial multipliers are found:
 // techniques and resources are then restored, multipliers and intensities
 // left as the search left them.  Throws notenoughmemory when the working
-// arrays do not fit.
+// arrays do not fit.  Unless `result` is null, fills it after a complete
+// run; the plan is the same either way.
 void ostrelmethod(array3<float>& techniques, array1<float>& targets,
                   array1<float>& resources, array1<float>& multipliers,
-                  array1<float>& intensities);
+                  array1<float>& intensities, runresult* result = nullptr);
 
 }  // namespace ostrel
 

@@ -45,7 +45,8 @@ void checkmodel(const array3<float>& techniques, const array1<float>& targets,
 }
 
 void ostrelmethod(array3<float>& techniques, array1<float>& targets, array1<float>& resources,
-                  array1<float>& multipliers, array1<float>& intensities) {
+                  array1<float>& multipliers, array1<float>& intensities,
+                  runresult* result) {
   checkmodel(techniques, targets, resources, multipliers, intensities);
 
   array1<int64_t> outputindex = outputindexof(techniques);
@@ -61,6 +62,7 @@ void ostrelmethod(array3<float>& techniques, array1<float>& targets, array1<floa
     throw;
   }
   unscalefromtargets(techniques, resources, targets, relativetargets);
+  if (result != nullptr) *result = run.result();
 }
 
 }  // namespace ostrel

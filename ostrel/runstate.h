@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/checkedarray.h"
+#include "ostrel/ostrel.h"
 
 namespace ostrel {
 
@@ -91,6 +92,10 @@ class runstate {
   void mainloop();
   // How many products have a target above 0.
   int64_t numpostargets() const;
+  // What the run knows at its end: steps, stop, and the equated products
+  // among those with a target above 0.  REQUIRES: mainloop has run; the
+  // arrays the run refers to still exist.
+  runresult result() const;
   // True when some product has a target above 0 and a total not above 0.
   bool somepositivetargetsstillzero() const;
   // Those products, upwards: what initialsearchfailed reports.
@@ -210,6 +215,8 @@ class runstate {
 
   int64_t firstinput = 0;  // findscoop's default product
   int64_t trys = 0;        // attempts of initialsearch, then main loop steps
+  stopreason stop = stopreason::equated;  // why mainloop ended
+  int64_t equatedtargets = 0;  // products with a target above 0 equated when mainloop ended
   bool resolved = false;   // initialsearch found its multipliers
 };
 

@@ -189,7 +189,15 @@ TEST(MainLoop, StopsOnStepSizeOrStepCount) {
     optimisers inner;
     int64_t steps;
     bool stepsizespent;  // elvardsoptimiser decays the step size
-  } examples[] = {{optimisers::elvards, 459, true}, {optimisers::ostrels, 501, false}};
+    stopreason stop;
+    int64_t equatedtargets;
+  } examples[] = {
+      // Bread gets all the flour: only cake, at 0, is at the lowest total.
+      {optimisers::elvards, 459, true, stopreason::stepsize, 1},
+      // Nothing runs: both targets are equated at 0, but so are flour and
+      // gold, so the count of equated products never equals 2.
+      {optimisers::ostrels, 501, false, stopreason::steps, 2},
+  };
   for (const example& e : examples) {
     testrun m({{1, 0, 0, 0}, {0, 1, 0, 0}}, {{0, 0, -1, 0}, {0, 0, 0, -1}}, {1, 1, 0, 0},
               {0, 0, 10, 0});
@@ -197,6 +205,11 @@ TEST(MainLoop, StopsOnStepSizeOrStepCount) {
     m.run.mainloop();
     EXPECT_EQ(m.run.trys, e.steps);
     EXPECT_EQ(static_cast<double>(stepsize) < 0.001, e.stepsizespent);
+    runresult r = m.run.result();
+    EXPECT_EQ(r.steps, e.steps);
+    EXPECT_EQ(r.stop, e.stop);
+    EXPECT_EQ(r.targetproducts, 2);
+    EXPECT_EQ(r.equatedproducts, e.equatedtargets);
   }
 }
 
@@ -211,6 +224,30 @@ TEST(MainLoop, StopsOnceThePositiveTargetsAreLevel) {
   EXPECT_EQ(m.run.trys, 1);
   EXPECT_EQ(valuesof(m.run.equated), (floats{1, 0}));
   EXPECT_EQ(m.intensities[1], 10.0f);
+  runresult r = m.run.result();
+  EXPECT_EQ(r.steps, 1);
+  EXPECT_EQ(r.stop, stopreason::equated);
+  EXPECT_EQ(r.targetproducts, 1);
+  EXPECT_EQ(r.equatedproducts, 1);
+}
+
+// Asking for what the run knows at its end changes nothing of the plan.
+TEST(OstrelMethod, ResultLeavesThePlanAsItIs) {
+  for (optimisers inner : {optimisers::elvards, optimisers::ostrels}) {
+    optimiser = inner;
+    problem plain = bakery();
+    plain.run();
+    problem asked = bakery();
+    runresult r;
+    r.steps = -1;
+    ostrelmethod(asked.techniques, asked.targets, asked.resources, asked.multipliers,
+                 asked.intensities, &r);
+    EXPECT_EQ(bitsof(asked.intensities), bitsof(plain.intensities));
+    EXPECT_EQ(bitsof(asked.multipliers), bitsof(plain.multipliers));
+    EXPECT_GE(r.steps, 1);
+    EXPECT_LE(r.steps, 501);
+    EXPECT_EQ(r.targetproducts, 2);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "driver/planoutput.h"
+
+namespace ostrel {
+
+namespace {
+
+const char* optimisername(optimisers o) { return o == optimisers::ostrels ? "ostrels" : "elvards"; }
+
+const char* stopname(stopreason s) {
+  switch (s) {
+    case stopreason::equated:
+      return "equated";
+    case stopreason::steps:
+      return "steps";
+    case stopreason::stepsize:
+      return "stepsize";
+  }
+  return "equated";
+}
+
+}  // namespace
+
+std::string jsonnumber(float x) {
+  if (!std::isfinite(x)) return "null";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, res.ptr);
+}
+
+std::string jsonstring(const std::string& s) {
+  std::string q = "\"";
+  for (unsigned char c : s) {
+    if (c == '"') {
+      q += "\\\"";
+    } else if (c == '\\') {
+      q += "\\\\";
+    } else if (c == '\n') {
+      q += "\\n";
+    } else if (c == '\r') {
+      q += "\\r";
+    } else if (c == '\t') {
+      q += "\\t";
+    } else if (c < 32 || c == 127) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      q += escape;
+    } else {
+      q += static_cast<char>(c);
+    }
+  }
+  return q + "\"";
+}
+
+std::string jsonfailure(int status, const std::string& line) {
+  return "{\"status\": " + std::to_string(status) + ", \"error\": " + jsonstring(line) + "}\n";
+}
+
+void writejson(const finishedrun& run, std::string& out) {
+  const csvtable& table = run.techniquetable;
+  const planningproblem& p = run.problem;
+  const planfigures& f = run.figures;
+  const runresult& r = run.result;
+
+  std::string doc = "{\"status\": 0";
+  doc += ", \"optimiser\": \"";
+  doc += optimisername(run.options.optimiser);
+  doc += "\", \"steps\": " + std::to_string(r.steps);
+  doc += ", \"stop\": \"";
+  doc += stopname(r.stop);
+  doc += "\", \"target_products\": " + std::to_string(r.targetproducts);
+  doc += ", \"equated_products\": " + std::to_string(r.equatedproducts);
+  doc += ", \"level\": " + jsonnumber(f.planlevel);
+  doc += ", \"level_product\": ";
+  doc += f.levelproduct >= 0 ? jsonstring(headertext(table.tree, table.rowheaders[f.levelproduct + 1]))
+                             : std::string("null");
+  doc += ",\n \"techniques\": [";
+  for (int64_t t = 1; t <= p.intensities.hi(); t++) {
+    doc += t == 1 ? "\n  " : ",\n  ";
+    doc += "{\"name\": " + jsonstring(headertext(table.tree, table.colheaders[t]));
+    doc += ", \"intensity\": " + jsonnumber(p.intensities[t]) + "}";
+  }
+  doc += "],\n \"products\": [";
+  for (int64_t j = 0; j <= p.multipliers.hi(); j++) {
+    doc += j == 0 ? "\n  " : ",\n  ";
+    doc += "{\"name\": " + jsonstring(headertext(table.tree, table.rowheaders[j + 1]));
+    doc += ", \"valuation\": " + jsonnumber(p.multipliers[j]);
+    doc += ", \"target\": " + jsonnumber(p.targets[j]);
+    doc += ", \"output\": " + jsonnumber(f.output[j]);
+    doc += ", \"level\": " + jsonnumber(f.level[j]);
+    doc += ", \"stock\": " + jsonnumber(f.stock[j]);
+    doc += ", \"used\": " + jsonnumber(f.used[j]);
+    doc += ", \"left\": " + jsonnumber(f.left[j]) + "}";
+  }
+  doc += "]}\n";
+  // Appended whole, so that a failure while writing it leaves no half document.
+  out += doc;
+}
+
+}  // namespace ostrel
