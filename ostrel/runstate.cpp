@@ -24,6 +24,12 @@ void runstate::claimheapspace() {
   equated = array1<float>("equated", 0, K());
   firstinput = findfirstinput();
   indextechniques();
+  // The first optimiser's working arrays, and each technique's output of
+  // its own product, which its fast forms read for every user they meet.
+  mainoutputs = array1<float>("mainoutputs", 1, T());
+  for (int64_t t = 1; t <= T(); t++) mainoutputs[t] = techniques(t, 0, outputindex[t]);
+  scoopmeasures = array1<scoopmeasure>("scoopmeasures", 1, T());
+  lastnotequated = array1<int32_t>("lastnotequated", 0, T());
 }
 
 void runstate::freeheapspace() {
@@ -47,6 +53,9 @@ void runstate::freeheapspace() {
   userstart = array1<int64_t>();
   users = array1<int32_t>();
   techniquevalues = array1<float>();
+  mainoutputs = array1<float>();
+  scoopmeasures = array1<scoopmeasure>();
+  lastnotequated = array1<int32_t>();
 }
 
 int64_t runstate::findfirstinput() const {

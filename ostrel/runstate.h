@@ -144,9 +144,21 @@ class runstate {
   // The product whose marginal gain in an equated-product technique is
   // highest, that technique in `technique`; firstinput and 1 when none.
   int64_t findscoop(int64_t& technique);
+  // The technique whose intensity the step of the first optimiser raises:
+  // the last to pass a strict test of equated[outputindex[t]] x mpp(t, j)
+  // against the mpp last kept, from kSentinelLow; technique 1 when none.
+  int64_t findrecipient(int64_t j);
   // The technique that consumes product j and whose output is worth most per
   // unit of j; technique 1 when no value is above 0.
   int64_t mostproductivetechniquefor(int64_t j) const;
+  // The same three written out over every technique with the measures
+  // below.  The forms above walk only the techniques with a non-zero input
+  // of the product and give the same results; they read the technique table
+  // through the technique index, so they REQUIRE that the table has not
+  // changed since claimheapspace.
+  int64_t findscoopplain(int64_t& technique);
+  int64_t findrecipientplain(int64_t j) const;
+  int64_t mostproductivetechniqueforplain(int64_t j) const;
   // Output of t's product per unit of its coefficient for j; kSentinelLow
   // when that coefficient is 0.
   float mpp(int64_t t, int64_t j) const;
@@ -199,13 +211,43 @@ class runstate {
   array1<int64_t> userstart;      // [0..K+1] product k's users: userstart[k] .. userstart[k+1]-1
   array1<int32_t> users;          // techniques t with techniques(t, 1, k) < 0
   array1<float> techniquevalues;  // [1..T] each technique's output value, per redistribution
+  array1<float> mainoutputs;      // [1..T] techniques(t, 0, outputindex[t])
+
+  // Product j's non-zero inputs, techniques upwards: technique[i] with
+  // coefficient[i] = techniques(technique[i], 1, j), for i in 0..size-1.
+  // The first optimiser's fast forms read the index only through this.
+  struct column {
+    const int32_t* technique;
+    const float* coefficient;
+    int64_t size;
+  };
+  column columnof(int64_t j) const {
+    const int64_t first = columnstart.data()[j];
+    return {columntechniques.data() + first, columncoefficients.data() + first,
+            columnstart.data()[j + 1] - first};
+  }
+
+  // What findscoop needs of each technique t in one step, side by side,
+  // o standing for outputindex[t].
+  struct scoopmeasure {
+    float main;        // techniques(t, 0, o)
+    float multiplier;  // multipliers[o]
+    float equated;     // equated[o]
+    float value;       // (main x multiplier) x intensities[t], as mostproductivetechniquefor forms it
+    float loss;        // ((main x intensities[t]) x kMarginalShare) x multiplier: t's loss term
+  };
+  array1<scoopmeasure> scoopmeasures;  // [1..T] per findscoop
+  // [0..T] the highest technique s <= t whose product is not equated (0
+  // when none), per findrecipient.
+  array1<int32_t> lastnotequated;
 
   // Lets initialsearch end a search that cannot succeed once that is
   // certain, with the full loop's count; false runs every attempt (tests
   // compare the two).
   bool shortcuts = true;
-  // Makes getavailability and redistributeresources run their plain forms
-  // (tests compare whole runs both ways).
+  // Makes getavailability, redistributeresources, findscoop, findrecipient
+  // and mostproductivetechniquefor run their plain forms (tests compare
+  // whole runs both ways).
   bool plainforms = false;
 
   int64_t firstinput = 0;  // findscoop's default product
