@@ -28,7 +28,10 @@ void runstate::claimheapspace() {
   // its own product, which its fast forms read for every user they meet.
   mainoutputs = array1<float>("mainoutputs", 1, T());
   for (int64_t t = 1; t <= T(); t++) mainoutputs[t] = techniques(t, 0, outputindex[t]);
-  scoopmeasures = array1<scoopmeasure>("scoopmeasures", 1, T());
+  scooptechniques = array1<scooptechnique>("scooptechniques", 1, T());
+  scoopproducts = array1<scoopproduct>("scoopproducts", 0, K());
+  scoopstale = array1<uint8_t>("scoopstale", 0, K());
+  scoopmeasured = false;
   lastnotequated = array1<int32_t>("lastnotequated", 0, T());
 }
 
@@ -54,7 +57,10 @@ void runstate::freeheapspace() {
   users = array1<int32_t>();
   techniquevalues = array1<float>();
   mainoutputs = array1<float>();
-  scoopmeasures = array1<scoopmeasure>();
+  scooptechniques = array1<scooptechnique>();
+  scoopproducts = array1<scoopproduct>();
+  scoopstale = array1<uint8_t>();
+  scoopmeasured = false;
   lastnotequated = array1<int32_t>();
 }
 

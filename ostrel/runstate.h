@@ -227,16 +227,41 @@ class runstate {
             columnstart.data()[j + 1] - first};
   }
 
-  // What findscoop needs of each technique t in one step, side by side,
-  // o standing for outputindex[t].
-  struct scoopmeasure {
-    float main;        // techniques(t, 0, o)
-    float multiplier;  // multipliers[o]
-    float equated;     // equated[o]
-    float value;       // (main x multiplier) x intensities[t], as mostproductivetechniquefor forms it
-    float loss;        // ((main x intensities[t]) x kMarginalShare) x multiplier: t's loss term
+  // Technique t's non-zero inputs, products upwards: product[i] with
+  // coefficient[i] = techniques(t, 1, product[i]), for i in 0..size-1.
+  struct row {
+    const int32_t* product;
+    const float* coefficient;
+    int64_t size;
   };
-  array1<scoopmeasure> scoopmeasures;  // [1..T] per findscoop
+  row rowof(int64_t t) const {
+    const int64_t first = inputstart.data()[t - 1];
+    return {inputproducts.data() + first, inputcoefficients.data() + first,
+            inputstart.data()[t] - first};
+  }
+
+  // findscoop's measures, kept from one call to the next.  A call forms
+  // them afresh for the techniques whose intensity or multiplier has
+  // changed since the last call and for the products those techniques use.
+  // With o standing for outputindex[t]:
+  struct scooptechnique {
+    float intensity;   // intensities[t] and
+    float multiplier;  // multipliers[o] that the measures below are for
+    float main;        // techniques(t, 0, o)
+    float value;       // (main x multiplier) x intensity, as mostproductivetechniquefor forms it
+    float loss;        // ((main x intensity) x kMarginalShare) x multiplier: t's loss term
+  };
+  struct scoopproduct {
+    float step;    // the use of the product x kMarginalShare
+    float loss;    // marginalgain's loss
+    int32_t most;  // mostproductivetechniquefor
+  };
+  array1<scooptechnique> scooptechniques;  // [1..T]
+  array1<scoopproduct> scoopproducts;      // [0..K]
+  array1<uint8_t> scoopstale;              // [0..K] per call: 1 where a product's measures are to be formed
+  // The measures hold for the intensities and multipliers they record; and
+  // every intensity was finite at the last call.
+  bool scoopmeasured = false;
   // [0..T] the highest technique s <= t whose product is not equated (0
   // when none), per findrecipient.
   array1<int32_t> lastnotequated;
