@@ -173,10 +173,17 @@ inline csvcell csvtree::cell(cellref r) const {
   return c;
 }
 
-// Reads the file named `path` whole and parses it.  Returns an empty tree when
-// the file cannot be opened (missing, a directory, no permission, an empty
-// path), is kMaxFileSize bytes or longer, cannot be read whole, or holds no
-// row once a trailing empty row is dropped.
+// Reads the file named `path` whole and parses it.  A regular file is sized
+// and read in one read; a pipe, FIFO or character device (/dev/stdin, a
+// process substitution) is read to its end in as many reads as it takes,
+// holding at most kMaxFileSize bytes.  Either way the same bytes give the
+// same tree.  Reads and opens interrupted by a signal are tried again.
+// Returns an empty tree when the file cannot be opened (missing, a
+// directory, no permission, an empty path) or is of another kind (a block
+// device), is kMaxFileSize bytes or longer (a pipe is refused once that many
+// bytes have arrived, the rest unread), cannot be read whole (a read error,
+// or a regular file that gives fewer bytes than its size), or holds no row
+// once a trailing empty row is dropped.
 csvtree parsecsvfile(const std::string& path);
 
 // Parses bytes held in memory as parsecsvfile parses a file's contents

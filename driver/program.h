@@ -6,32 +6,48 @@
 
 #include <string>
 
+#include "ostrel/ostrel.h"
+
 namespace ostrel {
 
 // Exit statuses of the program.
 constexpr int kExitOk = 0;
-constexpr int kExitLoadFailed = 2;
+constexpr int kExitLoadFailed = 2;  // also a bad option
 constexpr int kExitInvalidModel = 3;
 constexpr int kExitNoMemory = 4;
+constexpr int kExitWriteFailed = 5;
 constexpr int kExitRangeCheck = 201;
 constexpr int kExitNoInitialMultipliers = 999;  // the shell sees 231
 
-// Runs the whole program on argv[1..3] and returns the exit status.  The
-// report and every message go to standard output; warnings to standard error.
+// Runs the whole program on its command line (options, then the three table
+// paths) and returns the exit status.  The report and the line of a failed
+// run go to standard output; warnings, option errors and write failures to
+// standard error.
 int runprogram(int argc, char** argv);
 
 struct csvtable;
 class warninglog;
 
+// What a run is asked for beyond the tables.
+struct runoptions {
+  optimisers optimiser = optimisers::elvards;  // the inner optimiser
+  std::string lpfile;  // where to write the linear program; empty for none
+};
+
 // Plans from three loaded tables: sets up the problem, runs the optimiser and
 // appends the report (or the line that says why there is none) to `out`.
 // Unless `warnings` is null, adds to it what the tables of a model that could
 // be set up say about themselves (misread numbers, names that disagree) and,
-// when the initial search fails, the products it starved.  Returns the exit status.  runprogram calls it after
-// loading; the fuzzing harness calls it on tables parsed from memory.
+// when the initial search fails, the products it starved.  With an LP file,
+// writes it once the model has passed the optimiser's checks, before the run;
+// when it cannot be written, sets `writefailure` to the line for standard
+// error and returns kExitWriteFailed without running.  Returns the exit
+// status.  runprogram calls it after loading; the fuzzing harness calls it on
+// tables parsed from memory.
 int planandreport(const csvtable& techniquetable, const csvtable& targettable,
                   const csvtable& resourcetable, std::string& out,
-                  warninglog* warnings = nullptr);
+                  warninglog* warnings = nullptr, const runoptions& options = {},
+                  std::string* writefailure = nullptr);
 
 }  // namespace ostrel
 

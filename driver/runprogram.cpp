@@ -1,12 +1,16 @@
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "driver/commandline.h"
 #include "driver/csvtable.h"
+#include "driver/outputfile.h"
 #include "driver/planningproblem.h"
 #include "driver/program.h"
 #include "driver/warnings.h"
+#include "driver/writelp.h"
 #include "ostrel/ostrel.h"
 
 namespace ostrel {
@@ -81,15 +85,30 @@ int withfailures(std::string& out, Work work) {
 }  // namespace
 
 int planandreport(const csvtable& techniquetable, const csvtable& targettable,
-                  const csvtable& resourcetable, std::string& out, warninglog* warnings) {
+                  const csvtable& resourcetable, std::string& out, warninglog* warnings,
+                  const runoptions& options, std::string* writefailure) {
   return withfailures(out, [&]() {
     planningproblem problem = setupproblem(techniquetable, targettable, resourcetable);
     if (warnings != nullptr) {
       warnmisreadnumbers({&techniquetable, &targettable, &resourcetable}, *warnings);
       warnnamesdisagree(techniquetable, targettable, resourcetable, *warnings);
     }
-    optimiser = optimisers::elvards;
+    optimiser = options.optimiser;
     try {
+      if (!options.lpfile.empty()) {
+        // The linear program is written from the model as read, so only
+        // once the model is one the optimiser takes, and before the run.
+        checkmodel(problem.techniques, problem.targets, problem.resources, problem.multipliers,
+                   problem.intensities);
+        outputfile lp(options.lpfile);
+        if (lp.ok()) writelp(techniquetable, problem, lp);
+        if (!lp.finish()) {
+          if (writefailure != nullptr) {
+            *writefailure = "ostrel: cannot write " + options.lpfile + ": " + lp.error();
+          }
+          return kExitWriteFailed;
+        }
+      }
       ostrelmethod(problem.techniques, problem.targets, problem.resources,
                    problem.multipliers, problem.intensities);
     } catch (const invalidmodel& e) {
@@ -105,12 +124,48 @@ int planandreport(const csvtable& techniquetable, const csvtable& targettable,
   });
 }
 
+namespace {
+
+// Writes `text` to standard error; a failure there has nowhere to go.
+void writestderr(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+// Writes `text` to standard output.  Returns `status`, or kExitWriteFailed
+// when the text could not be written in full, having said why on standard
+// error: unless the reader of a pipe went away, where a filter ends quietly
+// (by default the broken pipe's signal has ended the process already).
+int writestdout(const std::string& text, int status) {
+  outputfile out(stdout);
+  out.write(text);
+  if (out.finish()) return status;
+  if (out.errornumber() != EPIPE) writestderr("ostrel: cannot write the report: " + out.error() + "\n");
+  return kExitWriteFailed;
+}
+
+}  // namespace
+
 int runprogram(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + (argc > 0 ? argc : 0));
+  std::vector<std::string> argv_(argv, argv + (argc > 0 ? argc : 0));
+  commandline cl;
+  std::string error;
+  if (!parsecommandline(argv_, cl, error)) {
+    writestderr(error + "\n" + usageline());
+    return kExitLoadFailed;
+  }
+  if (cl.help) return writestdout(helptext(), kExitOk);
+  if (cl.version) return writestdout(versionline(), kExitOk);
+
+  const std::vector<std::string>& args = cl.args;
   // Everything for standard output is gathered here and written once.
   std::string out;
+  std::string writefailure;
   csvtable techniquetable, targettable, resourcetable;
   warninglog warnings;
+  runoptions options;
+  options.optimiser = cl.optimiser;
+  options.lpfile = cl.lpfile;
   int status = withfailures(out, [&]() {
     try {
       rf(1, args, techniquetable);
@@ -120,11 +175,14 @@ int runprogram(int argc, char** argv) {
       appendfailure(out, e.what());
       return kExitLoadFailed;
     }
-    return planandreport(techniquetable, targettable, resourcetable, out, &warnings);
+    return planandreport(techniquetable, targettable, resourcetable, out, &warnings, options,
+                         &writefailure);
   });
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  status = writestdout(out, status);
   warnings.writeto(stderr);
+  if (!writefailure.empty()) writestderr(writefailure + "\n");
+  // Without a single path the line above is all the user sees.
+  if (args.size() <= 1) writestderr(usageline());
   return status;
 }
 

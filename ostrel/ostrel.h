@@ -56,6 +56,12 @@ class initialsearchfailed : public std::runtime_error {
   bool lastattempt = true;
 };
 
+// The checks ostrelmethod makes on entry, before it changes anything: throws
+// invalidmodel or rangecheckerror as it would.
+void checkmodel(const array3<float>& techniques, const array1<float>& targets,
+                const array1<float>& resources, const array1<float>& multipliers,
+                const array1<float>& intensities);
+
 // Runs one whole optimisation.
 //   techniques [1..T, 0..1, 0..K]: layer 0 outputs, layer 1 inputs stored as
 //     negative numbers; rescaled during the call and restored before return.

@@ -8,9 +8,7 @@
 #include "ostrel/runstate.h"
 
 namespace ostrel {
-namespace {
 
-// Refuses a model the run cannot work on, before anything is changed.
 void checkmodel(const array3<float>& techniques, const array1<float>& targets,
                 const array1<float>& resources, const array1<float>& multipliers,
                 const array1<float>& intensities) {
@@ -45,8 +43,6 @@ void checkmodel(const array3<float>& techniques, const array1<float>& targets,
                           " entries, the technique table " + std::to_string(T) + " techniques");
   }
 }
-
-}  // namespace
 
 void ostrelmethod(array3<float>& techniques, array1<float>& targets, array1<float>& resources,
                   array1<float>& multipliers, array1<float>& intensities) {

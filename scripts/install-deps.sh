@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [extra package ...]
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libbenchmark-dev python3 "$@")
+packages=(cmake g++ make libgtest-dev libbenchmark-dev python3 coinor-clp "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ struct processresult {
   int status = -1;  // the exit status as the shell sees it, -1 when killed
   std::string out;  // standard output
   std::string err;  // standard error
+  long maxrsskib = 0;  // peak resident memory of the process and the children it waited for
 };
 
 inline std::string readwhole(const std::filesystem::path& p) {
@@ -59,8 +61,10 @@ inline processresult runprocess(const std::string& program, const std::vector<st
   processresult r;
   if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
     int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
+    rusage usage{};
+    wait4(pid, &wstatus, 0, &usage);
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    r.maxrsskib = usage.ru_maxrss;
   }
   if (!oldcwd.empty()) fs::current_path(oldcwd);
   posix_spawn_file_actions_destroy(&actions);
