@@ -171,8 +171,11 @@ void BM_GetAvailability(benchmark::State& state) {
       ->Args({3800, 5, 1})->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_ElvardsOptimiser) OSTREL_SIZES;
 BENCHMARK(BM_OstrelsOptimiser) OSTREL_SIZES;
-BENCHMARK_CAPTURE(BM_Run, elvards, optimisers::elvards) OSTREL_SIZES->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Run, ostrels, optimisers::ostrels) OSTREL_SIZES->Unit(benchmark::kMillisecond);
+// Whole runs on the capacity shape only: the plain shape's models find no
+// initial multipliers.
+#define OSTREL_RUNSIZES ->Args({200, 5, 1})->Args({3800, 5, 1})->Unit(benchmark::kMillisecond)
+BENCHMARK_CAPTURE(BM_Run, elvards, optimisers::elvards) OSTREL_RUNSIZES;
+BENCHMARK_CAPTURE(BM_Run, ostrels, optimisers::ostrels) OSTREL_RUNSIZES;
 BENCHMARK(BM_RedistributeResources) OSTREL_SIZES;
 BENCHMARK(BM_GetAvailability) OSTREL_SIZES;
 
