@@ -124,6 +124,8 @@ void BM_OstrelsOptimiser(benchmark::State& state) {
     run.ostrelsoptimiser();
     run.computetotalsetc();
   }
+  // Whether the plan stayed finite: from a non-finite one every step forms
+  // every product's measures again, which would be a different benchmark.
   bool finite = true;
   for (int64_t t = 1; t <= run.T(); t++) finite = finite && std::isfinite(m.intensities[t]);
   state.counters["finite"] = finite;

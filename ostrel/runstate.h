@@ -144,18 +144,19 @@ class runstate {
   // The product whose marginal gain in an equated-product technique is
   // highest, that technique in `technique`; firstinput and 1 when none.
   int64_t findscoop(int64_t& technique);
-  // The technique whose intensity the step of the first optimiser raises:
-  // the last to pass a strict test of equated[outputindex[t]] x mpp(t, j)
-  // against the mpp last kept, from kSentinelLow; technique 1 when none.
+  // The technique from whose intensity the step of the first optimiser
+  // takes what it adds to the donor's: techniques upwards, the last whose
+  // equated[outputindex[t]] x mpp(t, j) is above the mpp last kept (from
+  // kSentinelLow); technique 1 when none.
   int64_t findrecipient(int64_t j);
   // The technique that consumes product j and whose output is worth most per
   // unit of j; technique 1 when no value is above 0.
   int64_t mostproductivetechniquefor(int64_t j) const;
-  // The same three written out over every technique with the measures
-  // below.  The forms above walk only the techniques with a non-zero input
-  // of the product and give the same results; they read the technique table
-  // through the technique index, so they REQUIRE that the table has not
-  // changed since claimheapspace.
+  // The same three written out over every technique with mpp and
+  // marginalgain.  The forms above walk only the techniques with a non-zero
+  // input of the product and give the same results; they read the technique
+  // table through the technique index and mainoutputs, so they REQUIRE that
+  // the table has not changed since claimheapspace.
   int64_t findscoopplain(int64_t& technique);
   int64_t findrecipientplain(int64_t j) const;
   int64_t mostproductivetechniqueforplain(int64_t j) const;
@@ -215,7 +216,8 @@ class runstate {
 
   // Product j's non-zero inputs, techniques upwards: technique[i] with
   // coefficient[i] = techniques(technique[i], 1, j), for i in 0..size-1.
-  // The first optimiser's fast forms read the index only through this.
+  // The first optimiser's fast forms read the index only through columnof
+  // and rowof.
   struct column {
     const int32_t* technique;
     const float* coefficient;
@@ -259,8 +261,8 @@ class runstate {
   array1<scooptechnique> scooptechniques;  // [1..T]
   array1<scoopproduct> scoopproducts;      // [0..K]
   array1<uint8_t> scoopstale;              // [0..K] per call: 1 where a product's measures are to be formed
-  // The measures hold for the intensities and multipliers they record; and
-  // every intensity was finite at the last call.
+  // True when the kept measures hold for the intensities and multipliers
+  // they record: after a call in which every intensity was finite.
   bool scoopmeasured = false;
   // [0..T] the highest technique s <= t whose product is not equated (0
   // when none), per findrecipient.

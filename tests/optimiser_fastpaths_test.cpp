@@ -187,7 +187,7 @@ TEST(FastPaths, FirstOptimiserEqualsThePlainFormsOnRandomModels) {
       ASSERT_EQ(bitsof(fast.multipliers), bitsof(plain.multipliers)) << where;
       // Now and then an intensity or a multiplier changed from outside, a
       // non-finite one too, or the marks of the step's new totals.
-      if (T > 0 && d.chance(30)) {
+      if (d.chance(30)) {
         const int64_t t = 1 + d.upto(T - 1);
         fast.intensities[t] = plain.intensities[t] = d.value(20, true);
       }
