@@ -12,13 +12,14 @@ namespace ostrel {
 // kSentinelLow.  Over a run of them, with the best mpp kept so far b:
 //  - b >= 0 (-0 too): none passes, as neither -0 nor kSentinelLow is
 //    above b;
-//  - b below kSentinelLow: the first passes, whatever its product, and
-//    b becomes kSentinelLow;
+//  - b below kSentinelLow: the first passes, whatever its product (-0 and
+//    kSentinelLow are both above b), and b becomes kSentinelLow;
 //  - b < 0 from then on: every technique of the run whose product is not
 //    equated passes in turn, so the last of them is the one kept; those
 //    whose product is equated enter as kSentinelLow and do not pass.
-// This holds when every equated mark is exactly 0 or 1, as computetotalsetc
-// writes them; with any other mark the plain form runs.
+// This holds when every equated mark is 0 (a mark of -0 gives +0, which
+// compares the same) or 1, as computetotalsetc writes them; with any other
+// mark the plain form runs.
 int64_t runstate::findrecipient(int64_t j) {
   const int64_t n = K() + 1;
   if (plainforms || equated.size() != n) return findrecipientplain(j);
