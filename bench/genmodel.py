@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Writes a deterministic planning model of any size and density.
+"""Writes a deterministic planning model of any size, density and shape.
 
   genmodel.py OUTDIR --products N --techniques T [--density D] [--seed S]
-              [--fail nomaker] [--dense]
+              [--shape keyed|capacity|hopeless] [--fail nomaker] [--dense]
 
-Writes OUTDIR/techniques.csv, targets.csv and resources.csv.  The last
+Writes OUTDIR/techniques.csv, targets.csv and resources.csv.  The same
+arguments always give the same bytes.
+
+The keyed shape (the default).  The last
 N/20 products (at least one) are primary stocks such as labour: no technique
 makes them and they have no target.  Every other product has a target of 10
 and is made by at least one technique (when T >= their number); each
@@ -26,6 +29,27 @@ would resolve only on exact ties of value).
 
 --fail nomaker gives the last made product a target but no maker: a model
 whose initial search must fail.
+
+The capacity shape.  Of the N products, the first N - T are made (technique
+t makes product t mod (N - T), with an output between 0.5 and 2) and have
+targets from 1 to 10 that differ between products; each of the last T is the
+private capacity of one technique: only that technique uses it, so it is
+always the most valuable user of it.  Stocks come from a reference plan
+(intensities between 1 and 10): a capacity's stock is what the reference
+plan uses of it, a made product's what all techniques use of it, each times
+a slack between 1 and 1.5, so the reference plan fits in the stocks.  The
+share of non-zero input coefficients is D (capacities included), spread
+evenly over the made products; --dense makes every technique use every made
+product but its own.
+
+The hopeless shape.  N products, every one made (technique t makes product
+t mod N) and with a target from 1 to 10, every one with a stock; each
+technique uses a share D of the products, none of them valued by it more
+than by others, so no technique is sure to be the most valuable user of
+anything.  With as many techniques as products, every technique would have
+to be the most valuable user of some product with stock at once, and the
+initial search does not find multipliers under which that holds (status 231
+at the sizes the benchmarks use).
 """
 import argparse
 import os
@@ -38,18 +62,8 @@ def fmt(x):
     return s if s else "0"
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("outdir")
-    ap.add_argument("--products", type=int, required=True)
-    ap.add_argument("--techniques", type=int, required=True)
-    ap.add_argument("--density", type=float, default=0.05)
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--fail", choices=["nomaker"])
-    ap.add_argument("--dense", action="store_true")
-    a = ap.parse_args()
-
-    rng = random.Random(a.seed)
+def keyed(a, rng):
+    """-> (names, inputs, outputs, targets, stocks) of the keyed shape."""
     n, t_count = a.products, a.techniques
     nprimary = max(1, n // 20)
     nmade = n - nprimary
@@ -99,6 +113,81 @@ def main():
         for j in inputs[t]:
             users[j] += 1
     stocks = [fmt(rng.uniform(50, 500) * (1 + users[j])) for j in range(n)]
+    return names, inputs, outputs, targets, stocks
+
+
+def capacity(a, rng):
+    """-> (names, inputs, outputs, targets, stocks) of the capacity shape."""
+    n, t_count = a.products, a.techniques
+    nmade = n - t_count
+    if nmade < 1 or t_count < 1:
+        raise SystemExit("the capacity shape needs more products than techniques")
+    # Input coefficients that are not capacities, spread over the made
+    # products so that the whole input half has the share D of non-zeros.
+    chance = max(0.0, min(1.0, (a.density * n - 1) / max(1, nmade - 1)))
+    inputs = [dict() for _ in range(t_count)]
+    outputs = [dict() for _ in range(t_count)]
+    reference = [float(fmt(rng.uniform(1, 10))) for _ in range(t_count)]
+    for t in range(t_count):
+        made = t % nmade
+        outputs[t][made] = float(fmt(rng.uniform(0.5, 2.0)))
+        for j in range(nmade):
+            if j != made and (a.dense or rng.random() < chance):
+                inputs[t][j] = float(fmt(rng.uniform(0.01, 0.1) if a.dense
+                                         else rng.uniform(0.1, 1.0)))
+        inputs[t][nmade + t] = float(fmt(rng.uniform(0.5, 1.0)))
+    used = [0.0] * n
+    for t in range(t_count):
+        for j, c in inputs[t].items():
+            used[j] += c * reference[t]
+    stocks = [fmt(used[j] * rng.uniform(1.0, 1.5)) for j in range(n)]
+    names = ["p%d" % j for j in range(nmade)] + ["cap%d" % (t + 1) for t in range(t_count)]
+    targets = [rng.randint(1, 10) if j < nmade else 0 for j in range(n)]
+    return names, inputs, outputs, targets, stocks
+
+
+def hopeless(a, rng):
+    """-> (names, inputs, outputs, targets, stocks) of the hopeless shape."""
+    n, t_count = a.products, a.techniques
+    inputs = [dict() for _ in range(t_count)]
+    outputs = [dict() for _ in range(t_count)]
+    for t in range(t_count):
+        made = t % n
+        outputs[t][made] = float(fmt(rng.uniform(0.5, 2.0)))
+        for j in range(n):
+            if j != made and rng.random() < a.density:
+                inputs[t][j] = float(fmt(rng.uniform(0.001, 0.01)))
+    users = [0] * n
+    for t in range(t_count):
+        for j in inputs[t]:
+            users[j] += 1
+    stocks = [fmt(rng.uniform(50, 500) * (1 + users[j])) for j in range(n)]
+    names = ["p%d" % j for j in range(n)]
+    targets = [rng.randint(1, 10) for _ in range(n)]
+    return names, inputs, outputs, targets, stocks
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("outdir")
+    ap.add_argument("--products", type=int, required=True)
+    ap.add_argument("--techniques", type=int, required=True)
+    ap.add_argument("--density", type=float, default=0.05)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--fail", choices=["nomaker"])
+    ap.add_argument("--dense", action="store_true")
+    ap.add_argument("--shape", choices=["keyed", "capacity", "hopeless"], default="keyed")
+    a = ap.parse_args()
+    if a.fail and a.shape != "keyed":
+        raise SystemExit("--fail is for the keyed shape")
+    if a.dense and a.shape == "hopeless":
+        raise SystemExit("--dense is for the keyed and capacity shapes")
+
+    rng = random.Random(a.seed)
+    shape = {"keyed": keyed, "capacity": capacity, "hopeless": hopeless}[a.shape]
+    names, inputs, outputs, targets, stocks = shape(a, rng)
+    n, t_count = len(names), len(inputs)
+
 
     os.makedirs(a.outdir, exist_ok=True)
     with open(os.path.join(a.outdir, "techniques.csv"), "w") as f:

@@ -2,27 +2,42 @@
 """Runs the whole program on generated models of growing size.
 
   runsizes.py BINARY [--runs 5] [--sizes MODEL,...] [--ref OTHER_BINARY]
-              [--models DIR]
+              [--models DIR] [--clp]
 
-MODEL is PRODUCTSxTECHNIQUES[@DENSITY][:dense][:nomaker], for example
-400x400@0.05 or 1990x1990:dense.  For each model it prints the median wall
+MODEL is PRODUCTSxTECHNIQUES[@DENSITY][:FLAG...], for example 400x400@0.05,
+1990x1990:dense or 3800x1900:capacity:seed2.  The flags are genmodel.py's
+shapes (capacity, hopeless; keyed when neither is given), dense, nomaker,
+and seedN.  For each model it prints the median wall
 time over --runs runs, the peak resident memory, the input size and their
 ratio, and the exit status, as a Markdown table.  The median CPU time
 (user + system) is shown as well: on a busy machine it is the steadier
 figure.  With --ref it also runs
 OTHER_BINARY once and says whether the two outputs are byte-identical.
 Models are generated once into --models (default: bench/models) and reused.
+
+With --clp it also solves each model's planning problem as a linear program
+with clp (planlp.py writes it, untimed, next to the model), running clp and
+the program alternately, and prints clp's median wall and CPU times and the ratios
+of the program's medians to clp's.  clp is installed when missing.
 """
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
+
+import planlp
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_SIZES = ("100x100@0.05,200x200@0.05,400x400@0.05,1000x1000@0.05,2700x2700@0.05,"
                  "500x500:dense,1000x1000:dense,2100x2100:dense,1000x1000@0.05:nomaker")
+# The largest model of each shape that stays under the 30 MiB input limit.
+SHAPE_SIZES = ("3800x1900:capacity,3000x1500:capacity:dense,2700x2700@0.05,"
+               "2700x2700:hopeless")
+LIMIT = 31457280
 
 
 def parse_sizes(sizes):
@@ -34,6 +49,9 @@ def parse_sizes(sizes):
         size, d = size.split("@")
         density = float(d)
     k, t = (int(x) for x in size.split("x"))
+    known = {"dense", "nomaker", "capacity", "hopeless"}
+    if any(f not in known and not re.fullmatch(r"seed[0-9]+", f) for f in flags):
+        raise SystemExit("unknown flag in model %s" % sizes)
     return k, t, density, flags
 
 
@@ -51,49 +69,103 @@ def ensure_model(models, sizes):
             cmd.append("--dense")
         if "nomaker" in flags:
             cmd += ["--fail", "nomaker"]
+        for shape in ("capacity", "hopeless"):
+            if shape in flags:
+                cmd += ["--shape", shape]
+        for f in flags:
+            if f.startswith("seed"):
+                cmd += ["--seed", f[4:]]
         subprocess.run(cmd, check=True)
+        for n in planlp.TABLES:
+            if os.path.getsize(os.path.join(d, n)) >= LIMIT:
+                raise SystemExit("%s is over the input limit" % os.path.join(d, n))
     return d
 
 
-def run_once(binary, d):
-    """-> (seconds, cpu seconds, peak KiB, status, stdout)"""
-    args = [binary] + [os.path.join(d, n) for n in ("techniques.csv", "targets.csv", "resources.csv")]
-    t0 = time.monotonic()
-    p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    out = p.stdout.read()
-    _, status, usage = os.wait4(p.pid, 0)
-    secs = time.monotonic() - t0
+def model_lp(d):
+    """The model's linear program, written once next to it."""
+    path = os.path.join(d, "model.lp")
+    if not os.path.exists(path):
+        planlp.write_lp(planlp.Model(d), path + ".part")
+        os.replace(path + ".part", path)
+    return path
+
+
+def run_once(binary, d, options=(), timeout=None, paths=None):
+    """-> (seconds, cpu seconds, peak KiB, status, stdout); status None when
+    the run was cut off after timeout seconds.  The model is the three tables
+    in d, or the three paths."""
+    args = [binary] + list(options) + list(paths or (os.path.join(d, n) for n in planlp.TABLES))
+    with tempfile.TemporaryFile() as out:
+        t0 = time.monotonic()
+        p = subprocess.Popen(args, stdout=out, stderr=subprocess.DEVNULL)
+        deadline = None if timeout is None else t0 + timeout
+        while True:
+            # wait4 rather than Popen.wait, for the child's resource usage.
+            pid, status, usage = os.wait4(p.pid, 0 if deadline is None else os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline:
+                p.kill()
+                _, _, usage = os.wait4(p.pid, 0)
+                status = None
+                break
+            time.sleep(0.01)
+        p.returncode = 0  # reaped here; keeps Popen from waiting again
+        secs = time.monotonic() - t0
+        out.seek(0)
+        text = out.read()
     cpu = usage.ru_utime + usage.ru_stime
-    return secs, cpu, usage.ru_maxrss, os.waitstatus_to_exitcode(status), out
+    code = None if status is None else os.waitstatus_to_exitcode(status)
+    return secs, cpu, usage.ru_maxrss, code, text
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("binary")
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--sizes", default=DEFAULT_SIZES)
+    ap.add_argument("--sizes", default=DEFAULT_SIZES,
+                    help="models, comma-separated; 'shapes' for the largest model of each shape")
     ap.add_argument("--ref")
     ap.add_argument("--models", default=os.path.join(HERE, "models"))
+    ap.add_argument("--clp", action="store_true")
     a = ap.parse_args()
+    if a.sizes == "shapes":
+        a.sizes = SHAPE_SIZES
+    if a.clp:
+        planlp.ensure_tools(picture=False)
 
-    print("| model | input MB | median s | median CPU s | peak MB | peak / input | status |%s" %
-          (" same as ref |" if a.ref else ""))
-    print("|---|---|---|---|---|---|---|%s" % ("---|" if a.ref else ""))
+    print("| model | input MB | median s | median CPU s | peak MB | peak / input | status |%s%s" %
+          (" clp median s | clp median CPU s | ostrel / clp | ostrel / clp, CPU |" if a.clp else "",
+           " same as ref |" if a.ref else ""))
+    print("|---|---|---|---|---|---|---|%s%s" % ("---|" * 4 if a.clp else "", "---|" if a.ref else ""))
     for model in a.sizes.split(","):
         d = ensure_model(a.models, model)
-        size = sum(os.path.getsize(os.path.join(d, n))
-                   for n in ("techniques.csv", "targets.csv", "resources.csv"))
-        runs = [run_once(a.binary, d) for _ in range(a.runs)]
+        size = sum(os.path.getsize(os.path.join(d, n)) for n in planlp.TABLES)
+        lp = model_lp(d) if a.clp else None
+        runs, clpruns = [], []
+        for _ in range(a.runs):
+            runs.append(run_once(a.binary, d))
+            if lp:
+                status, _, secs, cpu = planlp.solve_lp(lp)
+                if status != "optimal":
+                    raise SystemExit("clp: %s on %s" % (status, lp))
+                clpruns.append((secs, cpu))
         secs = statistics.median(r[0] for r in runs)
         cpu = statistics.median(r[1] for r in runs)
         peak = max(r[2] for r in runs) / 1024.0
         status = runs[0][3]
+        clp = ""
+        if lp:
+            clpsecs = statistics.median(r[0] for r in clpruns)
+            clpcpu = statistics.median(r[1] for r in clpruns)
+            clp = " %.3f | %.3f | %.2f | %.2f |" % (clpsecs, clpcpu, secs / clpsecs, cpu / clpcpu)
         same = ""
         if a.ref:
             ref = run_once(a.ref, d)
             same = " %s |" % ("yes" if (ref[3], ref[4]) == (status, runs[0][4]) else "NO")
-        print("| %s | %.1f | %.3f | %.3f | %.0f | %.1f | %d |%s" %
-              (model, size / 1e6, secs, cpu, peak, peak * 1024 * 1024 / size, status, same))
+        print("| %s | %.1f | %.3f | %.3f | %.0f | %.1f | %d |%s%s" %
+              (model, size / 1e6, secs, cpu, peak, peak * 1024 * 1024 / size, status, clp, same))
         sys.stdout.flush()
 
 

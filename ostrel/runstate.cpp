@@ -25,6 +25,15 @@ void runstate::claimheapspace() {
   firstinput = findfirstinput();
   index = indextechniques(techniques);
   techniquevalues = array1<float>("techniquevalues", 1, T());
+  // The first optimiser's working arrays, and each technique's output of
+  // its own product, which its fast forms read for every user they meet.
+  mainoutputs = array1<float>("mainoutputs", 1, T());
+  for (int64_t t = 1; t <= T(); t++) mainoutputs[t] = techniques(t, 0, outputindex[t]);
+  scooptechniques = array1<scooptechnique>("scooptechniques", 1, T());
+  scoopproducts = array1<scoopproduct>("scoopproducts", 0, K());
+  scoopstale = array1<uint8_t>("scoopstale", 0, K());
+  scoopmeasured = false;
+  lastnotequated = array1<int32_t>("lastnotequated", 0, T());
 }
 
 void runstate::freeheapspace() {
@@ -36,6 +45,12 @@ void runstate::freeheapspace() {
   equated = array1<float>();
   index = techniqueindex();
   techniquevalues = array1<float>();
+  mainoutputs = array1<float>();
+  scooptechniques = array1<scooptechnique>();
+  scoopproducts = array1<scoopproduct>();
+  scoopstale = array1<uint8_t>();
+  scoopmeasured = false;
+  lastnotequated = array1<int32_t>();
 }
 
 int64_t runstate::findfirstinput() const {

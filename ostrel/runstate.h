@@ -144,9 +144,22 @@ class runstate {
   // The product whose marginal gain in an equated-product technique is
   // highest, that technique in `technique`; firstinput and 1 when none.
   int64_t findscoop(int64_t& technique);
+  // The technique from whose intensity the step of the first optimiser
+  // takes what it adds to the donor's: techniques upwards, the last whose
+  // equated[outputindex[t]] x mpp(t, j) is above the mpp last kept (from
+  // kSentinelLow); technique 1 when none.
+  int64_t findrecipient(int64_t j);
   // The technique that consumes product j and whose output is worth most per
   // unit of j; technique 1 when no value is above 0.
   int64_t mostproductivetechniquefor(int64_t j) const;
+  // The same three written out over every technique with mpp and
+  // marginalgain.  The forms above walk only the techniques with a non-zero
+  // input of the product and give the same results; they read the technique
+  // table through the technique index and mainoutputs, so they REQUIRE that
+  // the table has not changed since claimheapspace.
+  int64_t findscoopplain(int64_t& technique);
+  int64_t findrecipientplain(int64_t j) const;
+  int64_t mostproductivetechniqueforplain(int64_t j) const;
   // Output of t's product per unit of its coefficient for j; kSentinelLow
   // when that coefficient is 0.
   float mpp(int64_t t, int64_t j) const;
@@ -179,13 +192,71 @@ class runstate {
   // claimheapspace from the table as the run sees it, rescaling done.
   techniqueindex index;
   array1<float> techniquevalues;  // [1..T] each technique's output value, per redistribution
+  array1<float> mainoutputs;      // [1..T] techniques(t, 0, outputindex[t])
+
+  // Product j's non-zero inputs, techniques upwards: technique[i] with
+  // coefficient[i] = techniques(technique[i], 1, j), for i in 0..size-1.
+  // The first optimiser's fast forms read the index only through columnof
+  // and rowof.
+  struct column {
+    const int32_t* technique;
+    const float* coefficient;
+    int64_t size;
+  };
+  column columnof(int64_t j) const {
+    const auto start = index.columnstart.unchecked<0>();
+    const int64_t first = start[j];
+    return {index.columntechniques.data() + first, index.columncoefficients.data() + first,
+            start[j + 1] - first};
+  }
+
+  // Technique t's non-zero inputs, products upwards: product[i] with
+  // coefficient[i] = techniques(t, 1, product[i]), for i in 0..size-1.
+  struct row {
+    const int32_t* product;
+    const float* coefficient;
+    int64_t size;
+  };
+  row rowof(int64_t t) const {
+    const auto start = index.inputstart.unchecked<1>();
+    const int64_t first = start[t];
+    return {index.inputproducts.data() + first, index.inputcoefficients.data() + first,
+            start[t + 1] - first};
+  }
+
+  // findscoop's measures, kept from one call to the next.  A call forms
+  // them afresh for the techniques whose intensity or multiplier has
+  // changed since the last call and for the products those techniques use.
+  // With o standing for outputindex[t]:
+  struct scooptechnique {
+    float intensity;   // intensities[t] and
+    float multiplier;  // multipliers[o] that the measures below are for
+    float main;        // techniques(t, 0, o)
+    float value;       // (main x multiplier) x intensity, as mostproductivetechniquefor forms it
+    float loss;        // ((main x intensity) x kMarginalShare) x multiplier: t's loss term
+  };
+  struct scoopproduct {
+    float step;    // the use of the product x kMarginalShare
+    float loss;    // marginalgain's loss
+    int32_t most;  // mostproductivetechniquefor
+  };
+  array1<scooptechnique> scooptechniques;  // [1..T]
+  array1<scoopproduct> scoopproducts;      // [0..K]
+  array1<uint8_t> scoopstale;              // [0..K] per call: 1 where a product's measures are to be formed
+  // True when the kept measures hold for the intensities and multipliers
+  // they record: after a call in which every intensity was finite.
+  bool scoopmeasured = false;
+  // [0..T] the highest technique s <= t whose product is not equated (0
+  // when none), per findrecipient.
+  array1<int32_t> lastnotequated;
 
   // Lets initialsearch end a search that cannot succeed once that is
   // certain, with the full loop's count; false runs every attempt (tests
   // compare the two).
   bool shortcuts = true;
-  // Makes getavailability and redistributeresources run their plain forms
-  // (tests compare whole runs both ways).
+  // Makes getavailability, redistributeresources, findscoop, findrecipient
+  // and mostproductivetechniquefor run their plain forms (tests compare
+  // whole runs both ways).
   bool plainforms = false;
 
   // The run's pseudo-random numbers, from the start of their sequence.

@@ -4,7 +4,37 @@
 
 namespace ostrel {
 
+// Only a technique that consumes j is weighed, so the column of j's
+// non-zero inputs, techniques upwards, holds every candidate in the plain
+// form's order; each value is formed from the same operands in the same
+// order.
 int64_t runstate::mostproductivetechniquefor(int64_t j) const {
+  const int64_t n = K() + 1;
+  if (plainforms || multipliers.size() != n || intensities.size() != T()) {
+    return mostproductivetechniqueforplain(j);
+  }
+  const column users = columnof(j);
+  const int64_t* out = outputindex.data();
+  const float* main = mainoutputs.data();
+  const float* m = multipliers.data();
+  const float* x = intensities.data();
+  float best = 0.0f;
+  int64_t result = 1;
+  for (int64_t i = 0; i < users.size; i++) {
+    const float c = users.coefficient[i];
+    if (c < 0.0f) {
+      const int64_t t = users.technique[i];
+      const float value = ((main[t - 1] * m[out[t - 1]]) * x[t - 1]) / (0.0f - c);
+      if (value > best) {
+        best = value;
+        result = t;
+      }
+    }
+  }
+  return result;
+}
+
+int64_t runstate::mostproductivetechniqueforplain(int64_t j) const {
   // Techniques upwards with a strict test: ties go to the lower technique,
   // and only a value above 0 is chosen.
   float best = 0.0f;

@@ -1,6 +1,6 @@
-// The sparse forms of getavailability and redistributeresources against the
-// plain forms, bit for bit, on many random models full of zeros, ties and
-// extreme values.
+// The sparse forms of getavailability, redistributeresources and the first
+// optimiser's step against the plain forms, bit for bit, on many random
+// models full of zeros, ties and extreme values.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -145,6 +145,63 @@ TEST(FastPaths, UsersWorthTheLowestFloatAreTiedBestUsers) {
   EXPECT_GT(fast.intensities[6], 0.0f);
 }
 
+// The first optimiser's fast forms against its plain forms: every
+// product's most productive technique and recipient, the scoop, and whole
+// steps, over several steps in a row with intensities and multipliers
+// changed between them (the scoop's kept measures must follow), equated
+// marks mostly 0 or 1 and now and then something else.
+TEST(FastPaths, FirstOptimiserEqualsThePlainFormsOnRandomModels) {
+  drawer d(4151);
+  static const float marks[] = {0.5f, -0.0f, kNaN, 2.0f};
+  for (int round = 0; round < 6000; round++) {
+    const randommodel model(d, round % 2 == 1, round % 4 >= 2);
+    modelrun fast(model), plain(model);
+    plain.run.plainforms = true;
+    const int64_t K = fast.run.K(), T = fast.run.T();
+    // A run without techniques never gets to a step (nor has a technique 1
+    // whose product the plain scoop could look up).
+    if (T == 0) continue;
+    const bool oddmarks = d.chance(10);
+    for (int64_t j = 0; j <= K; j++) {
+      const float mark = oddmarks && d.chance(20) ? marks[d.upto(3)] : d.chance(40) ? 1.0f : 0.0f;
+      const float total = d.value(30, round % 2 == 1);
+      fast.run.equated[j] = plain.run.equated[j] = mark;
+      fast.run.totals[j] = plain.run.totals[j] = total;
+    }
+    for (int step = 0; step < 4; step++) {
+      const std::string where = "round " + std::to_string(round) + " step " + std::to_string(step);
+      for (int64_t j = 0; j <= K; j++) {
+        ASSERT_EQ(fast.run.mostproductivetechniquefor(j), plain.run.mostproductivetechniquefor(j))
+            << where << " product " << j;
+        ASSERT_EQ(fast.run.findrecipient(j), plain.run.findrecipient(j))
+            << where << " product " << j;
+      }
+      int64_t fasttechnique = 0, plaintechnique = 0;
+      ASSERT_EQ(fast.run.findscoop(fasttechnique), plain.run.findscoop(plaintechnique)) << where;
+      ASSERT_EQ(fasttechnique, plaintechnique) << where;
+
+      fast.run.ostrelsoptimiser();
+      plain.run.ostrelsoptimiser();
+      ASSERT_EQ(bitsof(fast.intensities), bitsof(plain.intensities)) << where;
+      ASSERT_EQ(bitsof(fast.multipliers), bitsof(plain.multipliers)) << where;
+      // Now and then an intensity or a multiplier changed from outside, a
+      // non-finite one too, or the marks of the step's new totals.
+      if (d.chance(30)) {
+        const int64_t t = 1 + d.upto(T - 1);
+        fast.intensities[t] = plain.intensities[t] = d.value(20, true);
+      }
+      if (d.chance(30)) {
+        const int64_t j = d.upto(K);
+        fast.multipliers[j] = plain.multipliers[j] = d.value(20, true);
+      }
+      if (d.chance(50)) {
+        fast.run.computetotalsetc();
+        plain.run.computetotalsetc();
+      }
+    }
+  }
+}
+
 // A whole run over a model shaped like a plan: technique t makes product
 // t mod K from stocked products, a share of them drawn from few magnitudes
 // (ties), or every stocked product from one on (swept over a span).
@@ -188,10 +245,10 @@ struct runresult {
   std::vector<uint32_t> multipliers, intensities;
 };
 
-runresult runwhole(const planmodel& m, bool plainforms) {
+runresult runwhole(const planmodel& m, bool plainforms, optimisers inner) {
   testrun r(m.outputs, m.inputs, m.targets, m.resources);
   r.run.plainforms = plainforms;
-  optimiser = optimisers::elvards;
+  optimiser = inner;
   stepsize = kStartStepsize;
   runresult out;
   try {
@@ -207,19 +264,23 @@ runresult runwhole(const planmodel& m, bool plainforms) {
 }
 
 TEST(FastPaths, WholeRunsEqualThePlainForms) {
-  drawer d(777);
-  int planned = 0;
-  for (int model = 0; model < 40; model++) {
-    const planmodel m(d);
-    const runresult fast = runwhole(m, false), plain = runwhole(m, true);
-    ASSERT_EQ(fast.failed, plain.failed) << "model " << model;
-    EXPECT_EQ(fast.trys, plain.trys) << "model " << model;
-    EXPECT_EQ(fast.multipliers, plain.multipliers) << "model " << model;
-    EXPECT_EQ(fast.intensities, plain.intensities) << "model " << model;
-    planned += !fast.failed;
+  for (optimisers inner : {optimisers::elvards, optimisers::ostrels}) {
+    drawer d(777);
+    int planned = 0;
+    for (int model = 0; model < 40; model++) {
+      const planmodel m(d);
+      const runresult fast = runwhole(m, false, inner), plain = runwhole(m, true, inner);
+      const std::string where = std::string(inner == optimisers::elvards ? "elvards" : "ostrels") +
+                                " model " + std::to_string(model);
+      ASSERT_EQ(fast.failed, plain.failed) << where;
+      EXPECT_EQ(fast.trys, plain.trys) << where;
+      EXPECT_EQ(fast.multipliers, plain.multipliers) << where;
+      EXPECT_EQ(fast.intensities, plain.intensities) << where;
+      planned += !fast.failed;
+    }
+    // Most of these models resolve, so the main loop is compared too.
+    EXPECT_GE(planned, 20);
   }
-  // Most of these models resolve, so the main loop is compared too.
-  EXPECT_GE(planned, 20);
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+// The scoop of a step of the first optimiser: the stocked product and the
+// equated-product technique in which a thousandth more of the product gains
+// most.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "ostrel/runstate.h"
+
+namespace ostrel {
+
+namespace {
+
+bool samebits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+}  // namespace
+
+// The plain form weighs every technique for every stocked product and sums
+// over all T techniques twice per weighing.  This one gives the same product
+// and technique at a cost of the non-zero inputs it has to look at:
+//  - A technique without an input of j has the gain kSentinelLow, which
+//    never passes the strict test against a best that starts there, and
+//    only a technique that consumes j can be its most productive technique.
+//    So the column of j's non-zero inputs holds every candidate, and the
+//    row of a technique's inputs every product it can be weighed for.
+//  - The use of j, its loss and its most productive technique depend on j
+//    alone: each is formed once per product, the use from the highest
+//    technique down, the loss and the search upwards, each term as the
+//    plain form forms it.  The loss sum has the column's terms only.  The
+//    use sum also adds zero coefficient x intensity terms, which with
+//    finite intensities are zeros: a zero leaves a non-zero sum as it is,
+//    and the sum, which starts at +0, is never -0 (x + y is -0 only when
+//    both are -0), so a zero leaves a zero sum +0 too.  With a non-finite
+//    intensity such a term is NaN, and the use is then summed over every
+//    technique.
+//  - Those measures depend on the intensities and multipliers only through
+//    the terms of the column's techniques, so they are kept from one call to
+//    the next and formed again only for the products in the rows of the
+//    techniques whose intensity or multiplier is another bit pattern now
+//    (all of them on the first call, and around non-finite intensities).
+//  - The gains are formed for the rows of the techniques whose product is
+//    equated, techniques upwards.  The plain form keeps the first greatest
+//    gain above kSentinelLow in the order of products, then techniques; so
+//    a gain replaces the one kept when it is greater, or when it is equal
+//    (+0 and -0 alike) and its product is lower.  NaN never passes.
+int64_t runstate::findscoop(int64_t& technique) {
+  const int64_t n = K() + 1;
+  if (plainforms || resources.size() != n || multipliers.size() != n ||
+      equated.size() != n || intensities.size() != T()) {
+    return findscoopplain(technique);
+  }
+  const int64_t* out = outputindex.data();
+  const float* x = intensities.data();
+  const float* m = multipliers.data();
+  const float* e = equated.data();
+  const float* r = resources.data();
+  bool finite = true;
+  for (int64_t t = 0; t < T(); t++) finite = finite && std::isfinite(x[t]);
+  const bool afresh = !scoopmeasured || !finite;
+
+  scooptechnique* bytechnique = scooptechniques.data();
+  uint8_t* stale = scoopstale.data();
+  for (int64_t t = 1; t <= T(); t++) {
+    scooptechnique& s = bytechnique[t - 1];
+    const float xt = x[t - 1], mt = m[out[t - 1]];
+    if (!afresh && samebits(xt, s.intensity) && samebits(mt, s.multiplier)) continue;
+    const float main = mainoutputs.data()[t - 1];
+    s = {xt, mt, main, (main * mt) * xt, ((main * xt) * kMarginalShare) * mt};
+    if (afresh) continue;
+    const row inputs = rowof(t);
+    for (int64_t i = 0; i < inputs.size; i++) stale[inputs.product[i]] = 1;
+  }
+
+  scoopproduct* byproduct = scoopproducts.data();
+  const float* table = techniques.data();
+  for (int64_t j = 0; j < n; j++) {
+    if (!afresh && !stale[j]) continue;
+    stale[j] = 0;
+    const column users = columnof(j);
+    // Techniques upwards with a strict test, as mostproductivetechniquefor.
+    float mostvalue = 0.0f;
+    int32_t most = 1;
+    for (int64_t i = 0; i < users.size; i++) {
+      const float c = users.coefficient[i];
+      if (c < 0.0f) {
+        const float value = bytechnique[users.technique[i] - 1].value / (0.0f - c);
+        if (value > mostvalue) {
+          mostvalue = value;
+          most = users.technique[i];
+        }
+      }
+    }
+    // Net use of j, summed from the highest technique down.
+    float use = 0.0f;
+    if (finite) {
+      for (int64_t i = users.size - 1; i >= 0; i--) {
+        const float term = users.coefficient[i] * x[users.technique[i] - 1];
+        use = term + use;
+      }
+    } else {
+      for (int64_t t = T(); t >= 1; t--) {
+        const float term = table[((t - 1) * 2 + 1) * n + j] * x[t - 1];
+        use = term + use;
+      }
+    }
+    // Output value of every technique with an input of j, summed upwards.
+    float loss = 0.0f;
+    for (int64_t i = 0; i < users.size; i++) {
+      loss = bytechnique[users.technique[i] - 1].loss + loss;
+    }
+    byproduct[j] = {use * kMarginalShare, loss, most};
+  }
+  scoopmeasured = finite;
+
+  int64_t result = firstinput;
+  float best = kSentinelLow;
+  bool found = false;
+  technique = 1;
+  for (int64_t s = 1; s <= T(); s++) {
+    if (!(e[out[s - 1]] > 0.0f)) continue;
+    const scooptechnique& weighed = bytechnique[s - 1];
+    const row inputs = rowof(s);
+    for (int64_t i = 0; i < inputs.size; i++) {
+      const int64_t j = inputs.product[i];
+      const scoopproduct& p = byproduct[j];
+      // No scoop from a product whose most productive technique makes an
+      // equated product.
+      if (!(r[j] > 0.0f) || !(e[out[p.most - 1]] < 1.0f)) continue;
+      const float extra = (weighed.main * p.step) / inputs.coefficient[i];
+      const float gain = weighed.multiplier * extra;
+      const float g = gain - p.loss;
+      if (g > best || (found && g == best && j < result)) {
+        best = g;
+        result = j;
+        technique = s;
+        found = true;
+      }
+    }
+  }
+  return result;
+}
+
+int64_t runstate::findscoopplain(int64_t& technique) {
+  int64_t result = firstinput;
+  float best = kSentinelLow;
+  technique = 1;
+  // Products upwards, then techniques upwards, with a strict test: the first
+  // greatest gain wins.
+  for (int64_t j = 0; j <= K(); j++) {
+    if (!(resources[j] > 0.0f)) continue;
+    int64_t m = mostproductivetechniqueforplain(j);
+    int64_t mout = outputindex[m];
+    for (int64_t s = 1; s <= T(); s++) {
+      if (equated[outputindex[s]] > 0.0f) {
+        float g = marginalgain(s, j);
+        if (g > best && equated[mout] < 1.0f) {
+          best = g;
+          result = j;
+          technique = s;
+        }
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace ostrel
