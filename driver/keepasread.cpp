@@ -37,7 +37,7 @@ void keepnonzeros(const float* row, int64_t from, int64_t to, int32_t technique,
   keepnonzerosplain(row, j, to, technique, sign, list);
 }
 
-asreadmodel keepasread(const planningproblem& problem) {
+asreadmodel keepasread(const planningproblem& problem, bool withinputs) {
   const array3<float>& techniques = problem.techniques;
   asreadmodel kept;
   const int64_t T = techniques.hi1();
@@ -49,7 +49,7 @@ asreadmodel keepasread(const planningproblem& problem) {
     const float* inputs = outputs + products;
     keepnonzeros(outputs, 0, products, static_cast<int32_t>(t), 1.0f, kept.outputs);
     // Stored negated; negating back is exact.
-    keepnonzeros(inputs, 0, products, static_cast<int32_t>(t), -1.0f, kept.inputs);
+    if (withinputs) keepnonzeros(inputs, 0, products, static_cast<int32_t>(t), -1.0f, kept.inputs);
   }
   kept.stocks = array1<float>("stocks", problem.resources.lo(), problem.resources.hi());
   std::copy(problem.resources.data(), problem.resources.data() + problem.resources.size(),

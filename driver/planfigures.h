@@ -47,9 +47,10 @@ struct planfigures {
 };
 
 // Keeps the non-zero coefficients of the technique array as setupproblem
-// made it (inputs stored negated) and the stocks.  REQUIRES: the run has not
-// started, and the stocks have one entry per product.
-asreadmodel keepasread(const planningproblem& problem);
+// made it (inputs stored negated, and only when `withinputs`: they can take
+// as much memory as the table itself) and the stocks.  REQUIRES: the run has
+// not started, and the stocks have one entry per product.
+asreadmodel keepasread(const planningproblem& problem, bool withinputs = true);
 
 // Appends to `list` every entry j in from..to-1 of `row` that is not 0, as
 // {technique, j, sign x row[j]}, upwards.  keepnonzeros passes over blocks

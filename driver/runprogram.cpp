@@ -86,9 +86,11 @@ int planandreport(const csvtable& techniquetable, const csvtable& targettable,
     }
     optimiser = options.optimiser;
     // What the plan makes and uses is measured on the table as read: the
-    // run gives the table back only up to rounding.
-    const bool measure =
-        warnings != nullptr || options.explain || options.format == outputformat::json;
+    // run gives the table back only up to rounding.  The zero-output warning
+    // alone needs only the outputs, which take little memory; the inputs are
+    // kept only for the figures the user asked for.
+    const bool figuresasked = options.explain || options.format == outputformat::json;
+    const bool measure = warnings != nullptr || figuresasked;
     asreadmodel kept;
     runresult result;
     try {
@@ -106,7 +108,7 @@ int planandreport(const csvtable& techniquetable, const csvtable& targettable,
           return kExitWriteFailed;
         }
       }
-      if (measure) kept = keepasread(problem);
+      if (measure) kept = keepasread(problem, figuresasked);
       ostrelmethod(problem.techniques, problem.targets, problem.resources,
                    problem.multipliers, problem.intensities, &result);
     } catch (const invalidmodel& e) {
