@@ -45,30 +45,55 @@ SHAPES = (("capacity", ("40x20", "100x50", "200x100", "400x200", "800x400", "160
           ("keyed", ("100x100", "400x400", "1000x1000", "2700x2700")))
 DEFAULT_SIZES = ",".join("%s%s:seed%d" % (size, "" if shape == "keyed" else ":" + shape, seed)
                          for shape, sizes in SHAPES for size in sizes for seed in SEEDS)
-HEADER = ("| model | optimum (clp) | clp s | %s | own LP |\n" % " | ".join(
+HEADER = ("| model | optimum (clp) | clp s | %s | own LP | own level |\n" % " | ".join(
     "%s level | level / optimum | s" % o for o in OPTIMISERS) +
-    "|---" * (4 + 3 * len(OPTIMISERS)) + "|")
+    "|---" * (5 + 3 * len(OPTIMISERS)) + "|")
 # Optima that agree to this relative difference are the same optimum:
 # clp's own tolerances are about 1e-7.
 AGREE = 1e-5
+# The program sums a product's output in single precision, this script in
+# double from the same single-precision intensities: with positive terms
+# the two levels differ by a few units in the last place of a float.
+LEVEL_AGREE = 1e-5
+
+
+def level_agrees(a, b):
+    return a == b or abs(a - b) <= LEVEL_AGREE * max(abs(a), abs(b))
+
+
+def own_level(row):
+    """Whether the level the program states (JSON "level") agrees with the
+    one computed here from its intensities."""
+    notes = []
+    for optimiser in OPTIMISERS:
+        entry = row[optimiser]
+        if len(entry) < 4 or entry[2] is None:
+            continue
+        level, own = entry[2], entry[3]
+        if own is None:
+            notes.append("%s: not stated" % optimiser)
+        elif not level_agrees(level, own):
+            notes.append("%s DIFFERS: %.9g" % (optimiser, own))
+    return "; ".join(notes) or "agrees"
 
 
 def run_optimiser(binary, d, paths, optimiser, lp, timeout):
-    """-> (status or 'cut off' or 'no option', seconds, intensities or None)"""
-    options = ["--optimiser=" + optimiser] + (["--lp=" + lp] if lp else [])
+    """-> (status or 'cut off' or 'no option', seconds, intensities or None,
+    the program's own level or None)"""
+    options = ["--format=json", "--optimiser=" + optimiser] + (["--lp=" + lp] if lp else [])
     secs, _, _, status, out = runsizes.run_once(binary, d, options, timeout, paths)
     if status is None:
-        return "cut off", secs, None
+        return "cut off", secs, None, None
     # A program without the option says so with status 2 and no report, or,
     # older still, takes it for a path.
     if status == 2 and (out == b"" or out.startswith(b"error opening or parsing file --")):
         if optimiser != "elvards":
-            return "no option", secs, None
+            return "no option", secs, None, None
         # A program without the option runs this optimiser anyway.
         secs, _, _, status, out = runsizes.run_once(binary, d, [], timeout, paths)
         if status is None:
-            return "cut off", secs, None
-    return status, secs, planlp.intensities(out)
+            return "cut off", secs, None, None
+    return (status, secs) + planlp.plan_output(out)
 
 
 def supports_lp(binary):
@@ -82,7 +107,8 @@ def supports_lp(binary):
 
 def measure(binary, name, d, paths, timeout, withlp):
     model = planlp.Model(d, paths)
-    row = {"model": name, "products": len(model.names)}
+    row = {"model": name, "products": len(model.names),
+           "techniques": len(model.techniquenames)}
     with tempfile.TemporaryDirectory() as tmp:
         lp = os.path.join(tmp, "model.lp")
         planlp.write_lp(model, lp)
@@ -90,13 +116,15 @@ def measure(binary, name, d, paths, timeout, withlp):
         row["clp"] = (status, optimum, secs)
         ownlp = os.path.join(tmp, "own.lp") if withlp else None
         for optimiser in OPTIMISERS:
-            status, secs, x = run_optimiser(binary, d, paths, optimiser, ownlp, timeout)
+            status, secs, x, ownlevel = run_optimiser(binary, d, paths, optimiser, ownlp,
+                                                      timeout)
             level = planlp.plan_level(model, x) if x is not None and status == 0 else None
             # A plan with a negative intensity runs a technique backwards:
             # no plan at all, whatever its level.
-            if level is not None and min(x, default=0) < 0:
+            backwards = sum(1 for v in x if v < 0) if level is not None else 0
+            if backwards:
                 status = "negative intensities"
-            row[optimiser] = (status, secs, level)
+            row[optimiser] = (status, secs, level, ownlevel, backwards)
             if ownlp and os.path.exists(ownlp):
                 s, own, _, _ = planlp.solve_lp(ownlp)
                 row["own"] = own if s == "optimal" else s
@@ -108,11 +136,12 @@ def cells(row):
     status, optimum, secs = row["clp"]
     out = [row["model"], "%.6g" % optimum if optimum is not None else status, "%.2f" % secs]
     for optimiser in OPTIMISERS:
-        status, secs, level = row[optimiser]
+        status, secs, level = row[optimiser][:3]
         if status == "cut off":
             out += ["cut off after %.0f s" % secs, "—", "—"]
         elif status == "negative intensities":
-            out += ["%.6g" % level, status, "%.2f" % secs]
+            out += ["%.6g" % level, "%s (%d of %d)" % (status, row[optimiser][4],
+                                                      row["techniques"]), "%.2f" % secs]
         elif level is None:
             out += [status if isinstance(status, str) else "status %s" % status,
                     "—", "%.2f" % secs]
@@ -127,6 +156,7 @@ def cells(row):
     else:
         agree = optimum is not None and abs(own - optimum) <= AGREE * max(abs(own), abs(optimum))
         out.append("agrees" if agree else "DIFFERS: %.9g" % own)
+    out.append(own_level(row))
     return out
 
 
@@ -146,7 +176,7 @@ def summary(rows):
         for optimiser in OPTIMISERS:
             ratios, others = [], set()
             for g in group:
-                status, secs, level = g[optimiser]
+                status, secs, level = g[optimiser][:3]
                 if status == 0 and level is not None and g["clp"][1]:
                     ratios.append(level / g["clp"][1])
                 elif status == "cut off":
@@ -193,13 +223,13 @@ def picture(rows, path):
             for r in rows:
                 if shape_of(r["model"]) != shape:
                     continue
-                status, secs, level = r[optimiser]
+                status, secs, level = r[optimiser][:3]
                 optimum = r["clp"][1]
                 if status == 0 and level is not None and optimum:
                     if level > 0:
                         points.setdefault(r["products"], []).append(level / optimum)
                     else:
-                        unplanned.add("level 0 to the report's five decimals")
+                        unplanned.add("level 0")
                 elif status != "no option":
                     unplanned.add(status if isinstance(status, str) else "status %s" % status)
             label = "%s, %s" % (optimiser, SHAPE_LABELS.get(shape, shape))
