@@ -32,6 +32,7 @@ import os
 import statistics
 import sys
 import tempfile
+import textwrap
 
 import planlp
 import runsizes
@@ -55,6 +56,8 @@ AGREE = 1e-5
 # double from the same single-precision intensities: with positive terms
 # the two levels differ by a few units in the last place of a float.
 LEVEL_AGREE = 1e-5
+# The picture's floor: lower ratios are drawn on it.
+FLOOR = 1e-4
 
 
 def level_agrees(a, b):
@@ -214,22 +217,24 @@ def picture(rows, path):
     import matplotlib.pyplot as plt
     import matplotlib.ticker as ticker
 
-    fig, ax = plt.subplots(figsize=(8, 5))
+    fig, ax = plt.subplots(figsize=(10, 5.5))
     styles = {"capacity": "-", "capacity dense": "--", "keyed": ":"}
-    notes = []
+    notes, below, backwards = [], [], False
     for optimiser, colour in zip(OPTIMISERS, ("tab:blue", "tab:orange")):
         for shape in sorted({shape_of(r["model"]) for r in rows}):
-            points, unplanned = {}, set()
+            # A run with negative intensities is no plan: it counts as 0,
+            # below every plan, and is drawn as a cross on the floor.
+            points, crosses, unplanned = {}, {}, set()
             for r in rows:
                 if shape_of(r["model"]) != shape:
                     continue
                 status, secs, level = r[optimiser][:3]
                 optimum = r["clp"][1]
                 if status == 0 and level is not None and optimum:
-                    if level > 0:
-                        points.setdefault(r["products"], []).append(level / optimum)
-                    else:
-                        unplanned.add("level 0")
+                    points.setdefault(r["products"], []).append(level / optimum)
+                elif status == "negative intensities":
+                    points.setdefault(r["products"], []).append(0.0)
+                    crosses[r["products"]] = crosses.get(r["products"], 0) + 1
                 elif status != "no option":
                     unplanned.add(status if isinstance(status, str) else "status %s" % status)
             label = "%s, %s" % (optimiser, SHAPE_LABELS.get(shape, shape))
@@ -238,10 +243,35 @@ def picture(rows, path):
             if not points:
                 continue
             xs = sorted(points)
-            ax.plot(xs, [statistics.median(points[x]) for x in xs], marker="o", color=colour,
-                    label=label, linestyle=styles.get(shape, "-."))
+            medians = [statistics.median(points[x]) for x in xs]
+            below += ["%s at %d: %s" % (label, x, ", ".join("%.2g" % v for v in low))
+                      for x in xs for low in [[v for v in points[x] if 0 < v < FLOOR]] if low]
+            ax.plot(xs, [max(m, FLOOR) for m in medians], color=colour, label=label,
+                    linestyle=styles.get(shape, "-."))
+            ax.scatter(xs, [max(m, FLOOR) for m in medians], color=colour,
+                       marker="o", s=30, zorder=3)
             for x in xs:
-                ax.scatter([x] * len(points[x]), points[x], color=colour, s=8, alpha=0.5)
+                seen = [v for v in points[x] if v > 0]
+                ax.scatter([x] * len(seen), [max(v, FLOOR) for v in seen], color=colour,
+                           s=10, alpha=0.5, marker="o")
+                low = [v for v in seen if v < FLOOR]
+                if low:
+                    ax.scatter([x] * len(low), [FLOOR] * len(low), color=colour, s=40,
+                               marker="v", zorder=3)
+                if x in crosses:
+                    backwards = True
+                    ax.scatter([x], [FLOOR], color=colour, s=60, marker="x", zorder=3)
+                    if crosses[x] > 1:
+                        ax.annotate("%d" % crosses[x], (x, FLOOR), xytext=(4, 4),
+                                    textcoords="offset points", color=colour,
+                                    fontsize="x-small")
+    if backwards:
+        notes.append("x on the floor: runs with negative intensities (a technique run "
+                     "backwards: no plan), counted as 0 in the medians; a number beside it: "
+                     "how many seeds")
+    if below:
+        notes.append("v on the floor: below %g (%s)" % (FLOOR, "; ".join(below)))
+    ax.set_ylim(FLOOR / 2, 2)
     ax.set_xscale("log")
     ax.set_yscale("log")
     plain = ticker.FuncFormatter(lambda v, _: "%g" % v)
@@ -252,10 +282,12 @@ def picture(rows, path):
     ax.set_ylabel("plan level / optimum (line: median of the seeds)")
     ax.set_title("What the plan delivers, against the best the stocks allow")
     ax.grid(True, which="both", alpha=0.3)
-    ax.legend(fontsize="small")
+    ax.legend(fontsize="small", loc="upper left", bbox_to_anchor=(1.01, 1))
     if notes:
+        notes = [textwrap.fill(n, 190) for n in notes]
         fig.text(0.01, 0.01, "\n".join(notes), fontsize="x-small", va="bottom")
-    fig.tight_layout(rect=(0, 0.025 * len(notes), 1, 1))
+    lines = sum(n.count("\n") + 1 for n in notes)
+    fig.tight_layout(rect=(0, 0.025 * lines, 1, 1))
     fig.savefig(path, dpi=100)
 
 
