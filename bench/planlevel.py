@@ -164,8 +164,9 @@ def cells(row):
 
 
 def summary(rows):
-    """One line per model size and shape, over its seeds: the median ratio
-    and its range, or why there is none."""
+    """One line per model size and shape, over its seeds: the median ratio,
+    a run with negative intensities counted as 0 (no plan), and the range
+    of the plans' ratios; or why there is none."""
     groups = {}
     for r in rows:
         key = r["model"].split(":")[0] + "".join(
@@ -177,20 +178,26 @@ def summary(rows):
     for key, group in groups.items():
         cells = [key, str(len(group))]
         for optimiser in OPTIMISERS:
-            ratios, others = [], set()
+            ratios, others, backwards = [], set(), 0
             for g in group:
                 status, secs, level = g[optimiser][:3]
                 if status == 0 and level is not None and g["clp"][1]:
                     ratios.append(level / g["clp"][1])
+                elif status == "negative intensities":
+                    backwards += 1
+                    others.add(status)
                 elif status == "cut off":
                     others.add("cut off after %.0f s" % secs)
                 else:
                     others.add(status if isinstance(status, str) else "status %s" % status)
             text = ""
             if ratios:
-                text = "%.3g" % statistics.median(ratios)
+                text = "%.3g" % statistics.median(ratios + [0.0] * backwards)
                 if len(ratios) > 1:
-                    text += " (%.3g to %.3g)" % (min(ratios), max(ratios))
+                    text += " (%s%.3g to %.3g)" % ("plans " if backwards else "",
+                                                  min(ratios), max(ratios))
+                elif backwards:
+                    text += " (plan %.3g)" % ratios[0]
             if others:
                 text += ("; " if text else "") + "%s%s" % (
                     "%d of %d: " % (len(group) - len(ratios), len(group)) if ratios else "",
