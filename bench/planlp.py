@@ -246,3 +246,8 @@ def plan_level(model, x):
             made[j] += v * xt
     levels = [made[j] / model.targets[j] for j in range(n) if model.targets[j] > 0]
     return min(levels) if levels else float("nan")
+
+
+if __name__ == "__main__":
+    # planlp.py MODELDIR LPFILE: writes the model's linear program.
+    write_lp(Model(sys.argv[1]), sys.argv[2])

@@ -9,7 +9,8 @@ MODEL is PRODUCTSxTECHNIQUES[@DENSITY][:FLAG...], for example 400x400@0.05,
 shapes (capacity, hopeless; keyed when neither is given), dense, nomaker,
 and seedN.  For each model and each inner optimiser (--optimiser=NAME; the
 runs of a model alternate between them) it prints the median wall
-time over --runs runs, the peak resident memory, the input size and their
+time over --runs runs, the peak resident memory (it cannot show less than
+this script's own, about 16 MB), the input size and their
 ratio, and the exit status, as a Markdown table.  The median CPU time
 (user + system) is shown as well: on a busy machine it is the steadier
 figure.  With --ref it also runs
@@ -84,10 +85,13 @@ def ensure_model(models, sizes):
 
 
 def model_lp(d):
-    """The model's linear program, written once next to it."""
+    """The model's linear program, written once next to it, by another
+    process: a child's peak memory as wait4 reports it includes this
+    process's, which reading a large model would raise."""
     path = os.path.join(d, "model.lp")
     if not os.path.exists(path):
-        planlp.write_lp(planlp.Model(d), path + ".part")
+        subprocess.run([sys.executable, os.path.join(HERE, "planlp.py"), d, path + ".part"],
+                       check=True)
         os.replace(path + ".part", path)
     return path
 
