@@ -16,8 +16,15 @@ the table says so.
 
 The linear program is stated here, independently of the program
 (planlp.py).  When the program writes its own (--lp=FILE), the first run
-writes it too, clp solves it, and the last column says whether both optima
-agree.
+writes it too, clp solves it, and the column "own LP" says whether both
+optima agree.
+
+The level is computed here from the tables and the intensities the program
+writes with --format=json, in full single precision; the column "own level"
+says whether the level the program states in the same JSON agrees.  A plan
+with a negative intensity (a technique run backwards) is no plan: the table
+says how many techniques run backwards, and the summary and the picture
+count it as level 0.
 
 With --save it also writes the measurements to a JSON file, from which
 --load prints the tables and draws the picture again without measuring.

@@ -14,13 +14,15 @@ this script's own, about 16 MB), the input size and their
 ratio, and the exit status, as a Markdown table.  The median CPU time
 (user + system) is shown as well: on a busy machine it is the steadier
 figure.  With --ref it also runs
-OTHER_BINARY once with each optimiser and says whether the two outputs are byte-identical.
+OTHER_BINARY once with each optimiser and says whether the two outputs are
+byte-identical.
 Models are generated once into --models (default: bench/models) and reused.
 
 With --clp it also solves each model's planning problem as a linear program
 with clp (planlp.py writes it, untimed, next to the model), running clp and
-the program alternately (each round: every optimiser, then clp), and prints clp's median wall and CPU times and the ratios
-of the program's medians to clp's.  clp is installed when missing.
+the program alternately (each round: every optimiser, then clp), and
+prints clp's median wall and CPU times and the ratios of the program's
+medians to clp's.  clp is installed when missing.
 """
 import argparse
 import os
