@@ -23,6 +23,7 @@ The level of a plan (intensities x) is the largest L it delivers:
 min over products j with a positive target of sum_t out[t][j] x_t / target_j.
 """
 import csv
+import json
 import os
 import re
 import resource
@@ -211,12 +212,28 @@ def solve_lp(path, timeout=None):
     return m.group(1).lower(), float(m.group(2)), secs, cpu
 
 
-def intensities(report):
-    """The intensities of a six-line report (bytes), or None."""
-    lines = report.split(b"\n")
+def plan_output(out):
+    """The intensities and the program's own level from its output (bytes):
+    from JSON (--format=json), in full single precision, or from the
+    six-line report, rounded to its five decimals, which has no level.
+    -> (intensities or None, level or None)"""
+    if out.startswith(b"{"):
+        try:
+            doc = json.loads(out)
+        except ValueError:
+            return None, None
+        if doc.get("status") != 0:
+            return None, None
+
+        def real(v):
+            # The program writes a value that is not finite as null.
+            return float("nan") if v is None else single(float(v))
+        return ([real(t["intensity"]) for t in doc["techniques"]],
+                real(doc["level"]) if "level" in doc else None)
+    lines = out.split(b"\n")
     if len(lines) < 6 or lines[0] != b"intensities":
-        return None
-    return [float(x) for x in lines[2].split(b",")[1:]]
+        return None, None
+    return [float(x) for x in lines[2].split(b",")[1:]], None
 
 
 def plan_level(model, x):
@@ -229,3 +246,8 @@ def plan_level(model, x):
             made[j] += v * xt
     levels = [made[j] / model.targets[j] for j in range(n) if model.targets[j] > 0]
     return min(levels) if levels else float("nan")
+
+
+if __name__ == "__main__":
+    # planlp.py MODELDIR LPFILE: writes the model's linear program.
+    write_lp(Model(sys.argv[1]), sys.argv[2])

@@ -2,23 +2,27 @@
 """Runs the whole program on generated models of growing size.
 
   runsizes.py BINARY [--runs 5] [--sizes MODEL,...] [--ref OTHER_BINARY]
-              [--models DIR] [--clp]
+              [--models DIR] [--clp] [--optimisers elvards,ostrels]
 
 MODEL is PRODUCTSxTECHNIQUES[@DENSITY][:FLAG...], for example 400x400@0.05,
 1990x1990:dense or 3800x1900:capacity:seed2.  The flags are genmodel.py's
 shapes (capacity, hopeless; keyed when neither is given), dense, nomaker,
-and seedN.  For each model it prints the median wall
-time over --runs runs, the peak resident memory, the input size and their
+and seedN.  For each model and each inner optimiser (--optimiser=NAME; the
+runs of a model alternate between them) it prints the median wall
+time over --runs runs, the peak resident memory (it cannot show less than
+this script's own, about 16 MB), the input size and their
 ratio, and the exit status, as a Markdown table.  The median CPU time
 (user + system) is shown as well: on a busy machine it is the steadier
 figure.  With --ref it also runs
-OTHER_BINARY once and says whether the two outputs are byte-identical.
+OTHER_BINARY once with each optimiser and says whether the two outputs are
+byte-identical.
 Models are generated once into --models (default: bench/models) and reused.
 
 With --clp it also solves each model's planning problem as a linear program
 with clp (planlp.py writes it, untimed, next to the model), running clp and
-the program alternately, and prints clp's median wall and CPU times and the ratios
-of the program's medians to clp's.  clp is installed when missing.
+the program alternately (each round: every optimiser, then clp), and
+prints clp's median wall and CPU times and the ratios of the program's
+medians to clp's.  clp is installed when missing.
 """
 import argparse
 import os
@@ -83,10 +87,13 @@ def ensure_model(models, sizes):
 
 
 def model_lp(d):
-    """The model's linear program, written once next to it."""
+    """The model's linear program, written once next to it, by another
+    process: a child's peak memory as wait4 reports it includes this
+    process's, which reading a large model would raise."""
     path = os.path.join(d, "model.lp")
     if not os.path.exists(path):
-        planlp.write_lp(planlp.Model(d), path + ".part")
+        subprocess.run([sys.executable, os.path.join(HERE, "planlp.py"), d, path + ".part"],
+                       check=True)
         os.replace(path + ".part", path)
     return path
 
@@ -129,45 +136,56 @@ def main():
     ap.add_argument("--ref")
     ap.add_argument("--models", default=os.path.join(HERE, "models"))
     ap.add_argument("--clp", action="store_true")
+    ap.add_argument("--optimisers", default="elvards,ostrels",
+                    help="comma-separated; 'none' runs the program without the option")
     a = ap.parse_args()
+    optimisers = a.optimisers.split(",")
     if a.sizes == "shapes":
         a.sizes = SHAPE_SIZES
     if a.clp:
         planlp.ensure_tools(picture=False)
 
-    print("| model | input MB | median s | median CPU s | peak MB | peak / input | status |%s%s" %
+    print("| model | optimiser | input MB | median s | median CPU s | peak MB | peak / input "
+          "| status |%s%s" %
           (" clp median s | clp median CPU s | ostrel / clp | ostrel / clp, CPU |" if a.clp else "",
            " same as ref |" if a.ref else ""))
-    print("|---|---|---|---|---|---|---|%s%s" % ("---|" * 4 if a.clp else "", "---|" if a.ref else ""))
+    print("|---|---|---|---|---|---|---|---|%s%s" %
+          ("---|" * 4 if a.clp else "", "---|" if a.ref else ""))
     for model in a.sizes.split(","):
         d = ensure_model(a.models, model)
         size = sum(os.path.getsize(os.path.join(d, n)) for n in planlp.TABLES)
         lp = model_lp(d) if a.clp else None
-        runs, clpruns = [], []
+        options = {o: [] if o == "none" else ["--optimiser=" + o] for o in optimisers}
+        runs = {o: [] for o in optimisers}
+        clpruns = []
         for _ in range(a.runs):
-            runs.append(run_once(a.binary, d))
+            for o in optimisers:
+                runs[o].append(run_once(a.binary, d, options[o]))
             if lp:
                 status, _, secs, cpu = planlp.solve_lp(lp)
                 if status != "optimal":
                     raise SystemExit("clp: %s on %s" % (status, lp))
                 clpruns.append((secs, cpu))
-        secs = statistics.median(r[0] for r in runs)
-        cpu = statistics.median(r[1] for r in runs)
-        peak = max(r[2] for r in runs) / 1024.0
-        status = runs[0][3]
-        clp = ""
         if lp:
             clpsecs = statistics.median(r[0] for r in clpruns)
             clpcpu = statistics.median(r[1] for r in clpruns)
-            clp = " %.3f | %.3f | %.2f | %.2f |" % (clpsecs, clpcpu, secs / clpsecs, cpu / clpcpu)
-        same = ""
-        if a.ref:
-            ref = run_once(a.ref, d)
-            same = " %s |" % ("yes" if (ref[3], ref[4]) == (status, runs[0][4]) else "NO")
-        print("| %s | %.1f | %.3f | %.3f | %.0f | %.1f | %d |%s%s" %
-              (model, size / 1e6, secs, cpu, peak, peak * 1024 * 1024 / size, status, clp, same))
+        for o in optimisers:
+            secs = statistics.median(r[0] for r in runs[o])
+            cpu = statistics.median(r[1] for r in runs[o])
+            peak = max(r[2] for r in runs[o]) / 1024.0
+            status = runs[o][0][3]
+            clp = ""
+            if lp:
+                clp = " %.3f | %.3f | %.2f | %.2f |" % (clpsecs, clpcpu, secs / clpsecs,
+                                                        cpu / clpcpu)
+            same = ""
+            if a.ref:
+                ref = run_once(a.ref, d, options[o])
+                same = " %s |" % ("yes" if (ref[3], ref[4]) == (status, runs[o][0][4]) else "NO")
+            print("| %s | %s | %.1f | %.3f | %.3f | %.0f | %.1f | %d |%s%s" %
+                  (model, o, size / 1e6, secs, cpu, peak, peak * 1024 * 1024 / size, status,
+                   clp, same))
         sys.stdout.flush()
-
 
 if __name__ == "__main__":
     main()
