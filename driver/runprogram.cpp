@@ -131,7 +131,10 @@ int planandreport(const csvtable& techniquetable, const csvtable& targettable,
       writereport(techniquetable, problem, out);
       if (options.explain) writeexplanation(run, out);
     }
-    if (warnings != nullptr) warnzerooutput(techniquetable, problem, figures, *warnings);
+    if (warnings != nullptr) {
+      warnzerooutput(techniquetable, problem, figures, *warnings);
+      warnnegativeintensities(techniquetable, problem, *warnings);
+    }
     return kExitOk;
   });
 }

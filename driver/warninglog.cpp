@@ -13,6 +13,7 @@ const char* const kUnshownWhat[] = {
     "warnings about names",
     "products without output",
     "products the plan makes none of",
+    "techniques at a negative intensity",
 };
 
 }  // namespace

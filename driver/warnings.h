@@ -21,7 +21,7 @@ struct planfigures;
 // many more there were.
 class warninglog {
  public:
-  enum class kind { misreadnumber, names, starved, zerooutput };
+  enum class kind { misreadnumber, names, starved, zerooutput, negativeintensity };
   static constexpr int64_t kWarningsShown = 10;
 
   // Whether a further line of kind `k` would be kept.
@@ -38,8 +38,8 @@ class warninglog {
  private:
   static size_t index(kind k) { return static_cast<size_t>(k); }
   std::vector<std::string> lines_;
-  int64_t shown_[4] = {0, 0, 0, 0};
-  int64_t unshown_[4] = {0, 0, 0, 0};
+  int64_t shown_[5] = {0, 0, 0, 0, 0};
+  int64_t unshown_[5] = {0, 0, 0, 0, 0};
 };
 
 // A name as a warning shows it: between single quotes, each control byte
@@ -67,6 +67,11 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
 // plan makes nothing (its output in `figures` not above 0).
 void warnzerooutput(const csvtable& techniquetable, const planningproblem& problem,
                     const planfigures& figures, warninglog& log);
+
+// After a complete run: every technique the plan runs at a negative
+// intensity, that is backwards, turning its outputs into its inputs.
+void warnnegativeintensities(const csvtable& techniquetable, const planningproblem& problem,
+                             warninglog& log);
 
 // Says where reading stopped when the reader left bytes unread for any
 // reason other than byte 26 (which ends the data by design), or when a

@@ -151,6 +151,15 @@ void writeexplanation(const finishedrun& run, std::string& out) {
   out += "  (Equated is the run's own test: a product's output, measured relative to its\n"
          "  target, within 0.001 of the lowest, before the plan is scaled to the stocks.)\n";
 
+  int64_t backwards = 0;
+  for (int64_t t = 1; t <= T; t++) backwards += p.intensities[t] < 0.0f;
+  if (backwards > 0) {
+    out += "Not a plan: " + std::to_string(backwards) +
+           (backwards == 1 ? " technique runs" : " techniques run") +
+           " at a negative intensity, backwards,\n"
+           "  turning outputs into inputs; the figures below count them as they stand.\n";
+  }
+
   // The levels that are numbers, lowest first.
   std::vector<int64_t> levels;
   for (int64_t j : f.bylevel) {
@@ -214,30 +223,39 @@ void writeexplanation(const finishedrun& run, std::string& out) {
   for (int64_t j : idle) addproduct(idletable, j);
   idletable.writeto(out);
 
-  out += "\nTechniques at 0, with the product each is counted under:\n";
-  texttable atzero;
-  atzero.header = {"technique", "product"};
-  atzero.header.insert(atzero.header.end(), kProductColumns.begin(), kProductColumns.end());
-  atzero.textcolumns = 2;
-  for (int64_t t = 1; t <= T; t++) {
-    if (p.intensities[t] != 0.0f) continue;
-    if (++atzero.total > kRowsShown) continue;
-    // The product a technique is counted under: its last with an output above 0.
-    int64_t made = -1;
-    for (int64_t j = 0; j <= K; j++) {
-      if (p.techniques(t, 0, j) > 0.0f) made = j;
+  // The techniques whose intensity passes `at`, with the product each is
+  // counted under.
+  auto techniquetable = [&](auto at) {
+    texttable table;
+    table.header = {"technique", "product"};
+    table.header.insert(table.header.end(), kProductColumns.begin(), kProductColumns.end());
+    table.textcolumns = 2;
+    for (int64_t t = 1; t <= T; t++) {
+      if (!at(p.intensities[t])) continue;
+      if (++table.total > kRowsShown) continue;
+      // The product a technique is counted under: its last with an output above 0.
+      int64_t made = -1;
+      for (int64_t j = 0; j <= K; j++) {
+        if (p.techniques(t, 0, j) > 0.0f) made = j;
+      }
+      std::vector<std::string> row = {techniquename(t)};
+      if (made < 0) {
+        row.insert(row.end(), 1 + kProductColumns.size(), "-");
+      } else {
+        row.push_back(productname(made));
+        std::vector<std::string> cells = productcells(made);
+        row.insert(row.end(), cells.begin(), cells.end());
+      }
+      table.rows.push_back(row);
     }
-    std::vector<std::string> row = {techniquename(t)};
-    if (made < 0) {
-      row.insert(row.end(), 1 + kProductColumns.size(), "-");
-    } else {
-      row.push_back(productname(made));
-      std::vector<std::string> cells = productcells(made);
-      row.insert(row.end(), cells.begin(), cells.end());
-    }
-    atzero.rows.push_back(row);
+    table.writeto(out);
+  };
+  if (backwards > 0) {
+    out += "\nTechniques at a negative intensity, run backwards:\n";
+    techniquetable([](float x) { return x < 0.0f; });
   }
-  atzero.writeto(out);
+  out += "\nTechniques at 0, with the product each is counted under:\n";
+  techniquetable([](float x) { return x == 0.0f; });
 }
 
 }  // namespace ostrel

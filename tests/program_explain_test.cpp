@@ -361,8 +361,9 @@ TEST(Explain, LongTablesAreCut) {
 }
 
 // The fixture runs the first optimiser, which here drives intensities below
-// 0: two products with targets come out with negative output.
-TEST(ZeroOutputWarning, NamesEveryTargetProductThePlanMakesNoneOf) {
+// 0: two products with targets come out with negative output, and three
+// techniques run backwards.
+TEST(PlanWarnings, NameTargetProductsMadeNoneOfAndTechniquesRunBackwards) {
   tempdir dir;
   std::vector<std::string> paths = {
       dir.write("t.csv",
@@ -381,7 +382,25 @@ TEST(ZeroOutputWarning, NamesEveryTargetProductThePlanMakesNoneOf) {
   EXPECT_EQ(r.err,
             "ostrel: warning: 'lime' (product 3) has a target but the plan makes none of it\n"
             "ostrel: warning: 'hide' (product 4) has a target but the plan makes none of it\n"
-            "ostrel: warning: 'coal' (product 7) has a target but the plan makes none of it\n");
+            "ostrel: warning: 'coal' (product 7) has a target but the plan makes none of it\n"
+            "ostrel: warning: 'tannery' (technique 2) runs at a negative intensity (-2532.49), "
+            "backwards: the result is not a plan\n"
+            "ostrel: warning: 'quarry' (technique 3) runs at a negative intensity (-230.923), "
+            "backwards: the result is not a plan\n"
+            "ostrel: warning: 'kiln' (technique 4) runs at a negative intensity (-4191.72), "
+            "backwards: the result is not a plan\n");
+  // --explain says so before any figure, and lists them.
+  std::string explained =
+      runprocess(OSTREL_BINARY, withoptions({"--optimiser=ostrels", "--explain"}, paths)).out;
+  EXPECT_NE(explained.find("\nNot a plan: 3 techniques run at a negative intensity, backwards,\n"),
+            std::string::npos)
+      << explained;
+  size_t at = explained.find("\nTechniques at a negative intensity, run backwards:\n");
+  ASSERT_NE(at, std::string::npos) << explained;
+  std::vector<std::string> table = lines(explained.substr(at + 1));
+  ASSERT_GE(table.size(), 5u);
+  EXPECT_EQ(table[2].rfind("  tannery ", 0), 0u) << table[2];
+  EXPECT_EQ(table[4].rfind("  kiln ", 0), 0u) << table[4];
   // The JSON says the same in figures.
   jsonplan plan = readjson(
       runprocess(OSTREL_BINARY, withoptions({"--optimiser=ostrels", "--format=json"}, paths)).out);
