@@ -37,6 +37,10 @@ void writereport(const csvtable& techniquetable, const planningproblem& problem,
 // characters, right-aligned.
 void appendreportnumber(std::string& out, float x);
 
+// The shortest text that reads back as the same float ("25", "0.3",
+// "1e-45"); "inf", "-inf" or "nan" for a value that is not finite.
+std::string shortestfloat(float x);
+
 }  // namespace ostrel
 
 #endif  // OSTREL_DRIVER_PLANNINGPROBLEM_H_

@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -24,12 +23,7 @@ const char* stopname(stopreason s) {
 
 }  // namespace
 
-std::string jsonnumber(float x) {
-  if (!std::isfinite(x)) return "null";
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, res.ptr);
-}
+std::string jsonnumber(float x) { return std::isfinite(x) ? shortestfloat(x) : "null"; }
 
 std::string jsonstring(const std::string& s) {
   std::string q = "\"";

@@ -1,6 +1,5 @@
 #include "driver/writelp.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,19 +10,12 @@ namespace ostrel {
 
 namespace {
 
-// The shortest text that reads back as the same float.
-std::string number(float x) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, res.ptr);
-}
-
 // Appends " + c name" or " - |c| name", so that no term reads "+ -c".
 void appendterm(std::string& line, float c, const std::string& name) {
   if (std::signbit(c) && !std::isnan(c)) {
-    line += " - " + number(-c);
+    line += " - " + shortestfloat(-c);
   } else {
-    line += " + " + number(c);
+    line += " + " + shortestfloat(c);
   }
   line += ' ';
   line += name;
@@ -90,7 +82,7 @@ void writelp(const csvtable& techniquetable, const planningproblem& problem, out
     bool used = false;
     for (int64_t t = 1; t <= T && !used; t++) used = coefficient(t, 1, j) != 0.0f;
     if (!used) continue;
-    constraint("stock" + std::to_string(j + 1), 1, j, " <= " + number(problem.resources[j]));
+    constraint("stock" + std::to_string(j + 1), 1, j, " <= " + shortestfloat(problem.resources[j]));
   }
   // Every variable's lower bound is 0 by default.
   out.write("End\n");
