@@ -141,10 +141,11 @@ def main():
         bandwidth = statistics.median(bandwidths[model])
         limit = scan + total / bandwidth
         secs = statistics.median(program[model])
-        print("| %s | %.1f | %.4f | %.3f | %d | %.2f | %d | %.2f | %.1f | %.1f | %.3f | %.3f "
+        steps = ("%d | %.2f" % (w["steps"], step / 1e6)) if w["steps"] else "- | -"
+        print("| %s | %.1f | %.4f | %.3f | %d | %.2f | %s | %.1f | %.1f | %.3f | %.3f "
               "| %.3f | %.1f |" %
               (model, size / 1e6, scan, statistics.median(firstscans[model]), w["attempts"],
-               attempt / 1e6, w["steps"], step / 1e6, stores / 1e6, bandwidth / 1e9, limit,
+               attempt / 1e6, steps, stores / 1e6, bandwidth / 1e9, limit,
                secs, statistics.median(cpu[model]), secs / limit))
         sys.stdout.flush()
 

@@ -42,8 +42,8 @@ struct runwork {
   int64_t searchraisebytes = 0;
   int64_t stepraises = 0;
   int64_t stepraisebytes = 0;
-  // The counted run gave the program's plan bit for bit (or, when the
-  // search failed, the program's attempt count).
+  // The counted run gave the program's intensities and multipliers bit for
+  // bit, and when the search failed, also its attempt count.
   bool agrees = false;
 };
 

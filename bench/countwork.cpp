@@ -242,7 +242,11 @@ runwork countwork(const std::string& techniquepath, const std::string& targetpat
       work.agrees = work.resolved && samebits(plain.intensities, counted.intensities) &&
                     samebits(plain.multipliers, counted.multipliers);
     } catch (const initialsearchfailed& e) {
-      work.agrees = !work.resolved && e.trys == trys;
+      // The search leaves the multipliers and intensities of its last
+      // attempt.
+      work.agrees = !work.resolved && e.trys == trys &&
+                    samebits(plain.intensities, counted.intensities) &&
+                    samebits(plain.multipliers, counted.multipliers);
     }
   }
   unscalefromtargets(counted.techniques, counted.resources, counted.targets, relativetargets);
