@@ -43,8 +43,12 @@ counted run of the method (elvards) which must give the program's plan bit
 for bit.
 
 The program (its default optimiser, elvards), the scans and the bandwidths
-are measured in --runs rounds, each round every model in turn; the table
-gives the medians, the ratio is of wall times.  CEILING defaults to
+are measured in --runs rounds, each round every model in turn; the tables
+give the medians, the ratios are of wall times.  The second table splits
+the program into its two parts, timed in one process by `ostrel_ceiling
+time`: loading (reading, parsing, setting up) against the scan, and the
+method against bytes / bandwidth; "first scan" is the scan into a fresh
+buffer, whose pages are touched for the first time.  CEILING defaults to
 bench/ostrel_ceiling in BINARY's build directory (cmake -DOSTREL_BENCH=ON,
 target ostrel_ceiling).
 """
@@ -109,45 +113,52 @@ def main():
             raise SystemExit("the counted run of %s does not give the program's plan" % model)
         models.append((model, d, paths, w) + work_bytes(w))
 
-    program = {m[0]: [] for m in models}
-    cpu = {m[0]: [] for m in models}
-    scans = {m[0]: [] for m in models}
-    firstscans = {m[0]: [] for m in models}
-    bandwidths = {m[0]: [] for m in models}
+    names = [m[0] for m in models]
+    got = {n: {k: [] for k in ("program", "cpu", "scan", "first", "bandwidth", "load",
+                               "method")} for n in names}
     dram = []
     for _ in range(a.runs):
         dram.append(tool(ceiling, "bandwidth", DRAM_BYTES)["bytespersecond"])
         for model, d, paths, w, attempt, step, total, stores in models:
+            g = got[model]
             secs, cpusecs, _, status, _ = runsizes.run_once(a.binary, d)
             if status != (0 if w["resolved"] else 231):
                 raise SystemExit("%s: status %s" % (model, status))
-            program[model].append(secs)
-            cpu[model].append(cpusecs)
+            g["program"].append(secs)
+            g["cpu"].append(cpusecs)
+            t = tool(ceiling, "time", *paths)
+            g["load"].append(t["load"])
+            g["method"].append(t["method"])
             s = tool(ceiling, "scan", *paths)
-            scans[model].append(s["seconds"])
-            firstscans[model].append(s["first"])
-            bandwidths[model].append(tool(ceiling, "bandwidth", int(stores))["bytespersecond"])
+            g["scan"].append(s["seconds"])
+            g["first"].append(s["first"])
+            g["bandwidth"].append(tool(ceiling, "bandwidth", int(stores))["bytespersecond"])
+    med = {n: {k: statistics.median(v) for k, v in got[n].items()} for n in names}
 
-    print("Read bandwidth of %d MB: %.1f GB/s (median of %d)." %
+    print("Read bandwidth of a %d MB array: %.1f GB/s (median of %d)." %
           (DRAM_BYTES // 2**20, statistics.median(dram) / 1e9, a.runs))
     print()
-    print("| model | input MB | scan s | first scan s | attempts | MB per attempt | steps "
-          "| MB per step | stores MB | bandwidth GB/s | ceiling s | program s | program CPU s "
-          "| program / ceiling |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    print("| model | input MB | scan s | attempts | MB per attempt | steps | MB per step "
+          "| bandwidth GB/s | ceiling s | program s | program / ceiling |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for model, d, paths, w, attempt, step, total, stores in models:
+        m = med[model]
         size = sum(os.path.getsize(p) for p in paths)
-        scan = statistics.median(scans[model])
-        bandwidth = statistics.median(bandwidths[model])
-        limit = scan + total / bandwidth
-        secs = statistics.median(program[model])
+        limit = m["scan"] + total / m["bandwidth"]
         steps = ("%d | %.2f" % (w["steps"], step / 1e6)) if w["steps"] else "- | -"
-        print("| %s | %.1f | %.4f | %.3f | %d | %.2f | %s | %.1f | %.1f | %.3f | %.3f "
-              "| %.3f | %.1f |" %
-              (model, size / 1e6, scan, statistics.median(firstscans[model]), w["attempts"],
-               attempt / 1e6, steps, stores / 1e6, bandwidth / 1e9, limit,
-               secs, statistics.median(cpu[model]), secs / limit))
-        sys.stdout.flush()
+        print("| %s | %.1f | %.4f | %d | %.2f | %s | %.1f | %.3f | %.3f | %.1f |" %
+              (model, size / 1e6, m["scan"], w["attempts"], attempt / 1e6, steps,
+               m["bandwidth"] / 1e9, limit, m["program"], m["program"] / limit))
+    print()
+    print("| model | stores MB | program CPU s | first scan s | load s | load / scan "
+          "| bytes / bandwidth s | method s | method / (bytes / bandwidth) |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for model, d, paths, w, attempt, step, total, stores in models:
+        m = med[model]
+        work = total / m["bandwidth"]
+        print("| %s | %.1f | %.3f | %.3f | %.3f | %.0f | %.3f | %.3f | %.1f |" %
+              (model, stores / 1e6, m["cpu"], m["first"], m["load"], m["load"] / m["scan"],
+               work, m["method"], m["method"] / work))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 //
 //   ostrel_ceiling count TECHNIQUES TARGETS RESOURCES
 //       the work of one elvards run on the model, as name=value lines
+//   ostrel_ceiling time TECHNIQUES TARGETS RESOURCES
+//       seconds of the program's loading and of its method on the model
 //   ostrel_ceiling scan FILE...
 //       seconds of a plain scan of the files (read whole, line feeds
 //       counted): the first, into a fresh buffer, and the median of five
@@ -37,6 +39,11 @@ int main(int argc, char** argv) {
           w.agrees ? 1 : 0);
       return 0;
     }
+    if (args.size() == 4 && args[0] == "time") {
+      const ostrel::runtimes t = ostrel::timerun(args[1], args[2], args[3]);
+      std::printf("load=%.6f\nmethod=%.6f\n", t.load, t.method);
+      return 0;
+    }
     if (args.size() >= 2 && args[0] == "scan") {
       const std::vector<std::string> paths(args.begin() + 1, args.end());
       int64_t lines = 0;
@@ -60,6 +67,7 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr,
                "usage: ostrel_ceiling count TECHNIQUES TARGETS RESOURCES\n"
+               "       ostrel_ceiling time TECHNIQUES TARGETS RESOURCES\n"
                "       ostrel_ceiling scan FILE...\n"
                "       ostrel_ceiling bandwidth BYTES [SECONDS]\n");
   return 2;

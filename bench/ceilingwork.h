@@ -54,6 +54,16 @@ struct runwork {
 runwork countwork(const std::string& techniques, const std::string& targets,
                   const std::string& resources);
 
+// The program's two parts, timed in one call: loading the three tables and
+// setting up the problem, then the method (elvards) on it, a search that
+// fails included.
+struct runtimes {
+  double load = 0;
+  double method = 0;
+};
+runtimes timerun(const std::string& techniques, const std::string& targets,
+                 const std::string& resources);
+
 // Seconds of one plain scan of the files: each opened, read whole into a
 // buffer that is kept from one call to the next, and its line feeds counted
 // with memchr.  `lines` receives the count.
