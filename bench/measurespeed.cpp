@@ -19,27 +19,23 @@ double now() {
 }
 
 // Eight floats summed at once.  The sum's rounding does not matter here,
-// only that every byte is read; four of them side by side keep the adds
+// only that every byte is read; eight of them side by side keep the adds
 // from waiting on each other.
 typedef float float8 __attribute__((vector_size(32)));
 
 float sumfloats(const float* p, int64_t n) {
-  float8 s0{}, s1{}, s2{}, s3{};
+  float8 s[8] = {};
   int64_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    float8 v0, v1, v2, v3;
-    std::memcpy(&v0, p + i, sizeof v0);
-    std::memcpy(&v1, p + i + 8, sizeof v1);
-    std::memcpy(&v2, p + i + 16, sizeof v2);
-    std::memcpy(&v3, p + i + 24, sizeof v3);
-    s0 += v0;
-    s1 += v1;
-    s2 += v2;
-    s3 += v3;
+  for (; i + 64 <= n; i += 64) {
+    for (int k = 0; k < 8; k++) {
+      float8 v;
+      std::memcpy(&v, p + i + 8 * k, sizeof v);
+      s[k] += v;
+    }
   }
-  const float8 s = (s0 + s1) + (s2 + s3);
+  const float8 all = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
   float sum = 0.0f;
-  for (int l = 0; l < 8; l++) sum += s[l];
+  for (int l = 0; l < 8; l++) sum += all[l];
   for (; i < n; i++) sum += p[i];
   return sum;
 }
