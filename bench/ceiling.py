@@ -137,13 +137,16 @@ def main():
 
     print("Read bandwidth of a %d MB array: %.1f GB/s (median of %d)." %
           (DRAM_BYTES // 2**20, statistics.median(dram) / 1e9, a.runs))
+    sizes = {m[0]: sum(os.path.getsize(p) for p in m[2]) for m in models}
+    print("Plain scan: %.1f GB/s (all models' bytes over all their scan medians)." %
+          (sum(sizes.values()) / sum(med[n]["scan"] for n in names) / 1e9))
     print()
     print("| model | input MB | scan s | attempts | MB per attempt | steps | MB per step "
           "| bandwidth GB/s | ceiling s | program s | program / ceiling |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")
     for model, d, paths, w, attempt, step, total, stores in models:
         m = med[model]
-        size = sum(os.path.getsize(p) for p in paths)
+        size = sizes[model]
         limit = m["scan"] + total / m["bandwidth"]
         steps = ("%d | %.2f" % (w["steps"], step / 1e6)) if w["steps"] else "- | -"
         print("| %s | %.1f | %.4f | %d | %.2f | %s | %.1f | %.3f | %.3f | %.1f |" %
