@@ -1,5 +1,6 @@
 // Indexing a technique table: where its non-zero coefficients are, per
 // technique and per product.
+#include <cmath>
 #include <vector>
 
 #include "ostrel/float4.h"
@@ -116,6 +117,7 @@ techniqueindex indextechniques(const array3<float>& techniques) {
     }
   }
   x.productmajor = walked > swept;
+  for (int64_t i = 0; i < inputs; i++) x.finiteinputs = x.finiteinputs && std::isfinite(ic[i]);
   return x;
 }
 

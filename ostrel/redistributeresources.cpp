@@ -11,9 +11,27 @@ namespace {
 // A raised technique takes this share of what its scarcest input allows.
 constexpr float kRaiseShare = 0.5f;
 
-// Per lane, `h` where it is below `lowest`, else `lowest`: four strict
-// minimum tests, so a NaN in `h` never wins.
-float4 lower(float4 h, float4 lowest) { return select(h < lowest, h, lowest); }
+// Most groups of four headrooms cannot go below the smallest one found so
+// far, and a bound on each quotient tells so without dividing.  For an input
+// c < 0 and a smallest headroom m >= 0, the headroom 0 - a / c rounds a / |c|
+// (a zero to +0), and rounding is monotone, so it is not below m whenever
+// a >= m x |c| exactly.  `bound` is above m x |c|: the rounded product is
+// within half an ulp of it when normal (multiplying by 1 + 2^-22 adds at
+// least one ulp) and within 2^-150 when subnormal (the 2^-149 added covers
+// that); an overflow gives infinity, which only a = +inf reaches, whose
+// headroom is +inf or NaN.  A NaN anywhere fails a comparison, as does
+// c > 0, and m < 0 is not tested at all: such groups are divided.  A lane
+// with c = 0 may pass; its headroom is left to the caller anyway.  This
+// needs gradual underflow, which the build keeps (no fast-math).
+constexpr float kBoundMargin = 1.0f + 0x1p-22f;
+constexpr float kSmallestSubnormal = 0x1p-149f;
+
+// True when no lane's headroom 0 - a / c can be strictly below m, given
+// negm = -m for an m >= 0 (not NaN).
+bool cannotgobelow(float4 a, float4 c, float4 negm) {
+  const float4 bound = (negm * c) * splat(kBoundMargin) + splat(kSmallestSubnormal);
+  return alllanes((c <= splat(0.0f)) & (a >= bound));
+}
 
 // The least of the four lanes and `smallest`, by the same strict test.
 float least(float4 lowest, float smallest) {
@@ -23,19 +41,24 @@ float least(float4 lowest, float smallest) {
   return smallest;
 }
 
-// The smallest headroom 0 - a[j] / c[j] over products 0..n-1, the cap where
-// c[j] is 0; kLargestFloat when every headroom is NaN.
+// The smallest headroom 0 - a[j] / c[j] over the products 0..n-1 with c[j]
+// not 0, kLargestFloat when none is below it (every headroom NaN, or no
+// input).  The products with c[j] = 0 are the caller's to add: their
+// headroom is the cap.
 float smallestheadroom(const float* a, const float* c, int64_t n) {
-  float4 lowest = splat(kLargestFloat);
+  float smallest = kLargestFloat;
+  float4 negm = splat(-smallest);
   int64_t j = 0;
   for (; j + 4 <= n; j += 4) {
     const float4 av = load4(a + j), cv = load4(c + j);
+    if (smallest >= 0.0f && cannotgobelow(av, cv, negm)) continue;
     const float4 h = splat(0.0f) - av / cv;
-    lowest = lower(select(cv == splat(0.0f), splat(kHeadroomCap), h), lowest);
+    smallest = least(select(cv == splat(0.0f), splat(kLargestFloat), h), smallest);
+    negm = splat(-smallest);
   }
-  float smallest = least(lowest, kLargestFloat);
   for (; j < n; j++) {
-    const float h = c[j] == 0.0f ? kHeadroomCap : 0.0f - a[j] / c[j];
+    if (c[j] == 0.0f) continue;
+    const float h = 0.0f - a[j] / c[j];
     if (h < smallest) smallest = h;
   }
   return smallest;
@@ -45,13 +68,16 @@ float smallestheadroom(const float* a, const float* c, int64_t n) {
 // index: product products[i] with coefficient coefficients[i], none 0.
 float smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int32_t, 0> products,
                        uncheckedview<const float, 0> coefficients, int64_t first, int64_t last) {
-  float4 lowest = splat(kLargestFloat);
+  float smallest = kLargestFloat;
+  float4 negm = splat(-smallest);
   int64_t i = first;
   for (; i + 4 <= last; i += 4) {
     const float4 av{a[products[i]], a[products[i + 1]], a[products[i + 2]], a[products[i + 3]]};
-    lowest = lower(splat(0.0f) - av / load4(&coefficients[i]), lowest);
+    const float4 cv = load4(&coefficients[i]);
+    if (smallest >= 0.0f && cannotgobelow(av, cv, negm)) continue;
+    smallest = least(splat(0.0f) - av / cv, smallest);
+    negm = splat(-smallest);
   }
-  float smallest = least(lowest, kLargestFloat);
   for (; i < last; i++) {
     const float h = 0.0f - a[products[i]] / coefficients[i];
     if (h < smallest) smallest = h;
@@ -186,8 +212,9 @@ void runstate::redistributeresources() {
 // quotients at a time.  It is the same whichever way it is scanned: no
 // headroom is -0 (0 - x is +0 for x = ±0), a strict test never takes NaN,
 // and equal non-zero floats are equal bits.  Each lane of a float4 is
-// computed exactly as the scalar expression is, so splitting the scan into
-// four running minimums and taking the least of them gives the same value.
+// computed exactly as the scalar expression is, so a group of four may be
+// taken into the running minimum together, or passed over when none of its
+// lanes can go below it, and the minimum is the same.
 void runstate::raisetechnique(int64_t t) {
   const int64_t n = K() + 1;
   const auto c = techniques.row<0>(t, 1);
@@ -207,13 +234,30 @@ void runstate::raisetechnique(int64_t t) {
   float increment = smallest * kRaiseShare;
   intensities[t] = intensities[t] + increment;
   // A zero coefficient times a finite increment adds a zero: only the span
-  // or the list of inputs is walked unless the increment is infinite.
+  // or the list of inputs is walked unless the increment is infinite, and
+  // none when the increment is itself a zero and every input finite.
   if (!std::isfinite(increment)) {
     for (int64_t j = 0; j < n; j++) a[j] = c[j] * increment + a[j];
+  } else if (increment == 0.0f && index.finiteinputs) {
+    return;
   } else if (dense) {
     for (int64_t j = from; j < to; j++) a[j] = c[j] * increment + a[j];
   } else {
-    for (int64_t i = first; i < last; i++) {
+    // The products of one technique are distinct, so no lane reads what
+    // another writes.
+    const float4 by = splat(increment);
+    int64_t i = first;
+    for (; i + 4 <= last; i += 4) {
+      const int64_t j0 = products[i], j1 = products[i + 1], j2 = products[i + 2],
+                    j3 = products[i + 3];
+      const float4 av{a[j0], a[j1], a[j2], a[j3]};
+      const float4 sum = load4(&coefficients[i]) * by + av;
+      a[j0] = sum[0];
+      a[j1] = sum[1];
+      a[j2] = sum[2];
+      a[j3] = sum[3];
+    }
+    for (; i < last; i++) {
       const int64_t j = products[i];
       a[j] = coefficients[i] * increment + a[j];
     }

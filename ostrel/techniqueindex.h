@@ -47,6 +47,9 @@ struct techniqueindex {
   // technique by technique would walk more entries as lists than it would
   // read over the spans of dense techniques.
   bool productmajor = false;
+  // True when every input coefficient is finite: then an input times a zero
+  // intensity or increment is a zero.
+  bool finiteinputs = true;
 
   // True when technique t is swept over the span of its inputs rather than
   // walked over their list: when they fill more than a quarter of the span,

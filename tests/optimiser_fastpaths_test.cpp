@@ -78,8 +78,13 @@ struct randommodel {
       resources.push_back(d.chance(70) ? std::fabs(d.value(20, extremes)) : d.value(20, extremes));
       multipliers.push_back(d.chance(80) ? std::fabs(d.value(10, extremes)) : d.value(10, extremes));
     }
+    // Now and then every intensity a zero, as in each attempt of the
+    // initial search.
+    const bool resting = d.chance(15);
     for (int64_t t = 0; t < T; t++) {
-      intensities.push_back(d.chance(50) ? 0.0f : d.value(30, extremes));
+      intensities.push_back(resting ? d.value(100, false)
+                            : d.chance(50) ? 0.0f
+                                           : d.value(30, extremes));
     }
   }
   table outputs, inputs;
@@ -143,6 +148,43 @@ TEST(FastPaths, UsersWorthTheLowestFloatAreTiedBestUsers) {
   plain.run.redistributeresourcesplain();
   EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "");
   EXPECT_GT(fast.intensities[6], 0.0f);
+}
+
+// The raise passes over a group of headrooms when a bound shows none is
+// below the smallest so far.  Here the smallest, m, comes first (2m over 2),
+// and a later input's headroom a / c lies just below it although a is not
+// below m x c as rounded: the bound must still send that group to the
+// division.  One case where m x c is normal, one where it is subnormal;
+// the inputs over a span and as a list.
+TEST(FastPaths, HeadroomsJustBelowTheBoundAreFound) {
+  struct {
+    float m, c, a;
+  } const cases[] = {
+      {0x1.ed55dap+0f, 0x1.e8f3f8p+0f, 0x1.d720e6p+1f},
+      {0x1.83e84ap-126f, 0x1.8f01d6p-10f, 0x1.2e4cp-135f},
+  };
+  for (const auto& x : cases) {
+    for (int64_t spacing : {1, 5}) {
+      const int64_t products = 8 * spacing + 1;
+      floats out(products, 0.0f), in(products, 0.0f), resources(products, 0.0f);
+      out[products - 1] = 1.0f;
+      for (int64_t i = 0; i < 8; i++) {
+        in[i * spacing] = -1.0f;
+        resources[i * spacing] = 1e30f;
+      }
+      in[0] = -2.0f;
+      resources[0] = 2.0f * x.m;
+      in[4 * spacing] = -x.c;
+      resources[4 * spacing] = x.a;
+      const floats targets(products, 1.0f);
+      testrun fast({out}, {in}, targets, resources), plain({out}, {in}, targets, resources);
+      EXPECT_EQ(fast.run.index.denseinputs(1), spacing == 1);
+      fast.run.redistributeresources();
+      plain.run.redistributeresourcesplain();
+      EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "")
+          << "m " << x.m << " spacing " << spacing;
+    }
+  }
 }
 
 // The first optimiser's fast forms against its plain forms: every
