@@ -34,8 +34,9 @@ void runstate::getavailability() {
   const auto start = index.inputstart.unchecked<1>();
   const auto products = index.inputproducts.unchecked<0>();
   const auto coefficients = index.inputcoefficients.unchecked<0>();
-  const auto from = index.spanstart.unchecked<1>();
-  const auto to = index.spanend.unchecked<1>();
+  const auto runs = index.segmentstart.unchecked<1>();
+  const auto from = index.segmentfrom.unchecked<0>();
+  const auto to = index.segmentto.unchecked<0>();
   for (int64_t j = 0; j < n; j++) a[j] = r[j];
   // Techniques upwards, as in the plain form, so every product sees its
   // terms in the same order.  A term left out is a zero coefficient times a
@@ -48,7 +49,9 @@ void runstate::getavailability() {
     if (!std::isfinite(xt)) {
       for (int64_t j = 0; j < n; j++) a[j] = c[j] * xt + a[j];
     } else if (index.denseinputs(t)) {
-      for (int64_t j = from[t]; j < to[t]; j++) a[j] = c[j] * xt + a[j];
+      for (int64_t s = runs[t]; s < runs[t + 1]; s++) {
+        for (int64_t j = from[s]; j < to[s]; j++) a[j] = c[j] * xt + a[j];
+      }
     } else {
       for (int64_t i = start[t]; i < start[t + 1]; i++) {
         const int64_t j = products[i];

@@ -65,21 +65,26 @@ float smallestheadroom(const float* a, const float* c, int64_t n) {
 }
 
 // The same over the entries first..last-1 of one technique's inputs in the
-// index: product products[i] with coefficient coefficients[i], none 0.
+// index: product products[i] with coefficient coefficients[i], none 0.  The
+// availabilities read go to gathered[i - first] on the way, for the update
+// that follows.
 float smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int32_t, 0> products,
-                       uncheckedview<const float, 0> coefficients, int64_t first, int64_t last) {
+                       uncheckedview<const float, 0> coefficients, int64_t first, int64_t last,
+                       float* gathered) {
   float smallest = kLargestFloat;
   float4 negm = splat(-smallest);
   int64_t i = first;
   for (; i + 4 <= last; i += 4) {
     const float4 av{a[products[i]], a[products[i + 1]], a[products[i + 2]], a[products[i + 3]]};
+    store4(gathered + (i - first), av);
     const float4 cv = load4(&coefficients[i]);
     if (smallest >= 0.0f && cannotgobelow(av, cv, negm)) continue;
     smallest = least(splat(0.0f) - av / cv, smallest);
     negm = splat(-smallest);
   }
   for (; i < last; i++) {
-    const float h = 0.0f - a[products[i]] / coefficients[i];
+    gathered[i - first] = a[products[i]];
+    const float h = 0.0f - gathered[i - first] / coefficients[i];
     if (h < smallest) smallest = h;
   }
   return smallest;
@@ -143,7 +148,7 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
 //    a strict test never takes NaN, and equal values are only compared for
 //    equality.  When the best value is 0 and there are non-users, every
 //    technique whose entry is 0 is raised, users and non-users in turn.
-//  - raisetechnique walks only the span or the list of the raised
+//  - raisetechnique walks only the runs or the list of the raised
 //    technique's inputs.
 void runstate::redistributeresources() {
   const int64_t n = K() + 1;
@@ -224,42 +229,52 @@ void runstate::raisetechnique(int64_t t) {
   const auto coefficients = index.inputcoefficients.unchecked<0>();
   const int64_t first = start[t], last = start[t + 1];
   const bool dense = index.denseinputs(t);
-  const int64_t from = index.spanstart.unchecked<1>()[t], to = index.spanend.unchecked<1>()[t];
+  const int64_t runs = index.segmentstart.unchecked<1>()[t],
+                endruns = index.segmentstart.unchecked<1>()[t + 1];
+  const auto from = index.segmentfrom.unchecked<0>();
+  const auto to = index.segmentto.unchecked<0>();
 
-  float smallest = dense ? smallestheadroom(&a[from], &c[from], to - from)
-                         : smallestheadroom(a, products, coefficients, first, last);
+  float* gathered = this->gathered.data();
+  float smallest = kLargestFloat;
+  if (dense) {
+    for (int64_t s = runs; s < endruns; s++) {
+      const float h = smallestheadroom(&a[from[s]], &c[from[s]], to[s] - from[s]);
+      if (h < smallest) smallest = h;
+    }
+  } else {
+    smallest = smallestheadroom(a, products, coefficients, first, last, gathered);
+  }
   // A product t does not use has the cap.
   if (last - first < n && kHeadroomCap < smallest) smallest = kHeadroomCap;
 
   float increment = smallest * kRaiseShare;
   intensities[t] = intensities[t] + increment;
-  // A zero coefficient times a finite increment adds a zero: only the span
-  // or the list of inputs is walked unless the increment is infinite, and
+  // A zero coefficient times a finite increment adds a zero: only the runs
+  // or the list of inputs are walked unless the increment is infinite, and
   // none when the increment is itself a zero and every input finite.
   if (!std::isfinite(increment)) {
     for (int64_t j = 0; j < n; j++) a[j] = c[j] * increment + a[j];
   } else if (increment == 0.0f && index.finiteinputs) {
     return;
   } else if (dense) {
-    for (int64_t j = from; j < to; j++) a[j] = c[j] * increment + a[j];
+    for (int64_t s = runs; s < endruns; s++) {
+      for (int64_t j = from[s]; j < to[s]; j++) a[j] = c[j] * increment + a[j];
+    }
   } else {
-    // The products of one technique are distinct, so no lane reads what
-    // another writes.
+    // The availabilities as the search for the smallest headroom gathered
+    // them: the products of one technique are distinct, so each is still
+    // what it was until its own update.
     const float4 by = splat(increment);
     int64_t i = first;
     for (; i + 4 <= last; i += 4) {
-      const int64_t j0 = products[i], j1 = products[i + 1], j2 = products[i + 2],
-                    j3 = products[i + 3];
-      const float4 av{a[j0], a[j1], a[j2], a[j3]};
-      const float4 sum = load4(&coefficients[i]) * by + av;
-      a[j0] = sum[0];
-      a[j1] = sum[1];
-      a[j2] = sum[2];
-      a[j3] = sum[3];
+      const float4 sum = load4(&coefficients[i]) * by + load4(gathered + (i - first));
+      a[products[i]] = sum[0];
+      a[products[i + 1]] = sum[1];
+      a[products[i + 2]] = sum[2];
+      a[products[i + 3]] = sum[3];
     }
     for (; i < last; i++) {
-      const int64_t j = products[i];
-      a[j] = coefficients[i] * increment + a[j];
+      a[products[i]] = coefficients[i] * increment + gathered[i - first];
     }
   }
 }

@@ -155,7 +155,7 @@ TEST(FastPaths, UsersWorthTheLowestFloatAreTiedBestUsers) {
 // and a later input's headroom a / c lies just below it although a is not
 // below m x c as rounded: the bound must still send that group to the
 // division.  One case where m x c is normal, one where it is subnormal;
-// the inputs over a span and as a list.
+// the inputs over one run, as a list, and over a run each.
 TEST(FastPaths, HeadroomsJustBelowTheBoundAreFound) {
   struct {
     float m, c, a;
@@ -164,7 +164,7 @@ TEST(FastPaths, HeadroomsJustBelowTheBoundAreFound) {
       {0x1.83e84ap-126f, 0x1.8f01d6p-10f, 0x1.2e4cp-135f},
   };
   for (const auto& x : cases) {
-    for (int64_t spacing : {1, 5}) {
+    for (int64_t spacing : {1, 5, 20}) {
       const int64_t products = 8 * spacing + 1;
       floats out(products, 0.0f), in(products, 0.0f), resources(products, 0.0f);
       out[products - 1] = 1.0f;
@@ -178,7 +178,7 @@ TEST(FastPaths, HeadroomsJustBelowTheBoundAreFound) {
       resources[4 * spacing] = x.a;
       const floats targets(products, 1.0f);
       testrun fast({out}, {in}, targets, resources), plain({out}, {in}, targets, resources);
-      EXPECT_EQ(fast.run.index.denseinputs(1), spacing == 1);
+      EXPECT_EQ(fast.run.index.denseinputs(1), spacing != 5);
       fast.run.redistributeresources();
       plain.run.redistributeresourcesplain();
       EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "")
