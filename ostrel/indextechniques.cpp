@@ -113,8 +113,11 @@ techniqueindex indextechniques(const array3<float>& techniques) {
       covered += ip[i] + 1 - segmentto.back();
       segmentto.back() = ip[i] + 1;
     }
-    // Walked as a list unless the inputs fill more than a quarter of the runs.
-    if (!((ii - in[t]) * 4 > covered)) {
+    // Walked as a list unless the inputs fill more than a quarter of the
+    // runs, each run counted kSegmentGap products longer for what starting
+    // it costs.
+    const int64_t count = static_cast<int64_t>(segmentfrom.size() - runs);
+    if (!((ii - in[t]) * 4 > covered + count * kSegmentGap)) {
       segmentfrom.resize(runs);
       segmentto.resize(runs);
     }

@@ -91,24 +91,28 @@ float smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int3
 }
 
 // The greatest of the values value[users[i]], i in first..last-1, by a
-// strict test from -kLargestFloat, and a place `at` before which no user
-// has it: the first that has it, or `first` when it is -kLargestFloat
-// itself, which no user passes.
+// strict test from -kLargestFloat, and a range at..end-1 outside which no
+// user has it: from the first that has it, or `first` when it is
+// -kLargestFloat itself, which no user passes, to one past the last that
+// equals it.
 struct bestusers {
   float value;
   int64_t at;
+  int64_t end;
 };
 
-// Four users at a time, each lane keeping its own greatest value and where
-// it first passed it (offset 0 while nothing has passed the start, so that
-// users equal to the start value are looked for from `first`); then the
-// lanes, and the users left over in order.  A strict test never
-// takes NaN, so the greatest value and the first user equal to it (+0 and -0
-// alike) do not depend on how the users are split up.
+// Four users at a time, each lane keeping its own greatest value, where it
+// first passed it (offset 0 while nothing has passed the start, so that
+// users equal to the start value are looked for from `first`) and one past
+// where it last met it; then the lanes, and the users left over in order.
+// A strict test never takes NaN, so the greatest value and the first and
+// last users equal to it (+0 and -0 alike) do not depend on how the users
+// are split up.
 bestusers findbestusers(uncheckedview<const float, 1> value,
                         uncheckedview<const int32_t, 0> users, int64_t first, int64_t last) {
   float4 greatest = splat(-kLargestFloat);
   int4 at = splat(int32_t{0});
+  int4 end = splat(int32_t{0});
   int4 here{0, 1, 2, 3};
   int64_t i = first;
   for (; i + 4 <= last; i += 4) {
@@ -118,16 +122,25 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
     greatest = select(above, v, greatest);
     at = select(above, here, at);
     here += 4;
+    end = select(v == greatest, here - 3, end);
   }
-  bestusers best{-kLargestFloat, last};
+  bestusers best{-kLargestFloat, last, first};
   for (int l = 0; l < 4; l++) {
     if (greatest[l] > best.value) best.value = greatest[l];
   }
   for (int l = 0; l < 4; l++) {
-    if (greatest[l] == best.value && first + at[l] < best.at) best.at = first + at[l];
+    if (greatest[l] != best.value) continue;
+    if (first + at[l] < best.at) best.at = first + at[l];
+    if (first + end[l] > best.end) best.end = first + end[l];
   }
   for (; i < last; i++) {
-    if (value[users[i]] > best.value) best = {value[users[i]], i};
+    const float v = value[users[i]];
+    if (v > best.value) {
+      best = {v, i, i + 1};
+    } else if (v == best.value) {
+      if (i < best.at) best.at = i;
+      best.end = i + 1;
+    }
   }
   return best;
 }
@@ -206,7 +219,7 @@ void runstate::redistributeresources() {
       }
     } else {
       // Here bestvalue is the users' best: its tied users upwards.
-      for (int64_t i = best.at; i < last; i++) {
+      for (int64_t i = best.at; i < best.end; i++) {
         if (value[u[i]] == bestvalue) raisetechnique(u[i]);
       }
     }

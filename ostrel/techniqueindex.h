@@ -57,8 +57,9 @@ struct techniqueindex {
   bool finiteinputs = true;
 
   // True when technique t is swept over the runs of its inputs rather than
-  // walked over their list: when they fill more than a quarter of the runs,
-  // since a plain loop vectorises and a walk over a list does not.
+  // walked over their list: when they fill more than a quarter of the runs
+  // (each counted kSegmentGap longer), since a plain loop vectorises and a
+  // walk over a list does not.
   // REQUIRES: 1 <= t <= T.
   bool denseinputs(int64_t t) const {
     const auto start = segmentstart.unchecked<1>();

@@ -136,18 +136,21 @@ TEST(FastPaths, UsersWorthTheLowestFloatAreTiedBestUsers) {
   // Every technique uses product 0 and is worth exactly -FLT_MAX, which no
   // value passes by a strict test: the best value stays at its start, and
   // all users that equal it are raised, in order, as the plain form does.
-  // Six users: a run of four and two left over.
+  // Six users: a run of four and two left over; three: none in a run.
   const float lowest = -std::numeric_limits<float>::max();
-  table outputs(6, floats{0, 1}), inputs(6, floats{-1, 0});
-  for (size_t t = 0; t < inputs.size(); t++) inputs[t][0] = -1.0f - static_cast<float>(t);
-  const floats targets{1, 1}, resources{64, 0};
-  testrun fast(outputs, inputs, targets, resources), plain(outputs, inputs, targets, resources);
-  setall(fast.multipliers, {1, lowest});
-  setall(plain.multipliers, {1, lowest});
-  fast.run.redistributeresources();
-  plain.run.redistributeresourcesplain();
-  EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "");
-  EXPECT_GT(fast.intensities[6], 0.0f);
+  for (size_t users : {6, 3}) {
+    table outputs(users, floats{0, 1}), inputs(users, floats{-1, 0});
+    for (size_t t = 0; t < inputs.size(); t++) inputs[t][0] = -1.0f - static_cast<float>(t);
+    const floats targets{1, 1}, resources{64, 0};
+    testrun fast(outputs, inputs, targets, resources), plain(outputs, inputs, targets, resources);
+    setall(fast.multipliers, {1, lowest});
+    setall(plain.multipliers, {1, lowest});
+    fast.run.redistributeresources();
+    plain.run.redistributeresourcesplain();
+    EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "")
+        << users << " users";
+    EXPECT_GT(fast.intensities[static_cast<int64_t>(users)], 0.0f) << users << " users";
+  }
 }
 
 // The raise passes over a group of headrooms when a bound shows none is
