@@ -114,10 +114,10 @@ techniqueindex indextechniques(const array3<float>& techniques) {
       segmentto.back() = ip[i] + 1;
     }
     // Walked as a list unless the inputs fill more than a quarter of the
-    // runs, each run counted kSegmentGap products longer for what starting
-    // it costs.
+    // runs, each run counted kRunCost products longer for what starting it
+    // costs.
     const int64_t count = static_cast<int64_t>(segmentfrom.size() - runs);
-    if (!((ii - in[t]) * 4 > covered + count * kSegmentGap)) {
+    if (!((ii - in[t]) * 4 > covered + count * kRunCost)) {
       segmentfrom.resize(runs);
       segmentto.resize(runs);
     }

@@ -58,7 +58,7 @@ struct techniqueindex {
 
   // True when technique t is swept over the runs of its inputs rather than
   // walked over their list: when they fill more than a quarter of the runs
-  // (each counted kSegmentGap longer), since a plain loop vectorises and a
+  // (each counted kRunCost longer), since a plain loop vectorises and a
   // walk over a list does not.
   // REQUIRES: 1 <= t <= T.
   bool denseinputs(int64_t t) const {
@@ -70,6 +70,9 @@ struct techniqueindex {
 // Zeros within a run of a swept technique's inputs: a longer stretch of
 // zero coefficients splits the run.
 constexpr int64_t kSegmentGap = 16;
+// What starting a run costs, as so many more products to sweep: about one
+// group of four and what is left over after the groups.
+constexpr int64_t kRunCost = 4;
 
 // Indexes `techniques` [1..T, 0..1, 0..K].  A zero test: -0.0 counts as zero,
 // NaN as non-zero.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ostrel/ostrel.h"
 #include "optimiser_model.h"
@@ -158,7 +159,7 @@ TEST(FastPaths, UsersWorthTheLowestFloatAreTiedBestUsers) {
 // and a later input's headroom a / c lies just below it although a is not
 // below m x c as rounded: the bound must still send that group to the
 // division.  One case where m x c is normal, one where it is subnormal;
-// the inputs over one run, as a list, and over a run each.
+// the eight inputs over one run, as a list, and over two runs.
 TEST(FastPaths, HeadroomsJustBelowTheBoundAreFound) {
   struct {
     float m, c, a;
@@ -167,25 +168,27 @@ TEST(FastPaths, HeadroomsJustBelowTheBoundAreFound) {
       {0x1.83e84ap-126f, 0x1.8f01d6p-10f, 0x1.2e4cp-135f},
   };
   for (const auto& x : cases) {
-    for (int64_t spacing : {1, 5, 20}) {
-      const int64_t products = 8 * spacing + 1;
+    const std::vector<int64_t> layouts[] = {
+        {0, 1, 2, 3, 4, 5, 6, 7}, {0, 5, 10, 15, 20, 25, 30, 35}, {0, 1, 2, 3, 24, 25, 26, 27}};
+    for (const std::vector<int64_t>& at : layouts) {
+      const int64_t products = 41;
       floats out(products, 0.0f), in(products, 0.0f), resources(products, 0.0f);
       out[products - 1] = 1.0f;
-      for (int64_t i = 0; i < 8; i++) {
-        in[i * spacing] = -1.0f;
-        resources[i * spacing] = 1e30f;
+      for (int64_t j : at) {
+        in[j] = -1.0f;
+        resources[j] = 1e30f;
       }
-      in[0] = -2.0f;
-      resources[0] = 2.0f * x.m;
-      in[4 * spacing] = -x.c;
-      resources[4 * spacing] = x.a;
+      in[at[0]] = -2.0f;
+      resources[at[0]] = 2.0f * x.m;
+      in[at[4]] = -x.c;
+      resources[at[4]] = x.a;
       const floats targets(products, 1.0f);
       testrun fast({out}, {in}, targets, resources), plain({out}, {in}, targets, resources);
-      EXPECT_EQ(fast.run.index.denseinputs(1), spacing != 5);
+      EXPECT_EQ(fast.run.index.denseinputs(1), at[1] == 1);
       fast.run.redistributeresources();
       plain.run.redistributeresourcesplain();
       EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "")
-          << "m " << x.m << " spacing " << spacing;
+          << "m " << x.m << " inputs from " << at[4];
     }
   }
 }
