@@ -33,61 +33,66 @@ bool cannotgobelow(float4 a, float4 c, float4 negm) {
   return alllanes((c <= splat(0.0f)) & (a >= bound));
 }
 
-// The least of the four lanes and `smallest`, by the same strict test.
-float least(float4 lowest, float smallest) {
+// A smallest headroom and where it is: a product, or an entry of the
+// index; -1 while it is the start value kLargestFloat.
+struct lowest {
+  float value;
+  int64_t at;
+};
+
+// `best` lowered by the four headrooms in h, which are at at..at+3, by the
+// same strict test.
+lowest lower(lowest best, float4 h, int64_t at) {
   for (int l = 0; l < 4; l++) {
-    if (lowest[l] < smallest) smallest = lowest[l];
+    if (h[l] < best.value) best = {h[l], at + l};
   }
-  return smallest;
+  return best;
 }
 
-// The smallest headroom 0 - a[j] / c[j] over the products 0..n-1 with c[j]
-// not 0, kLargestFloat when none is below it (every headroom NaN, or no
-// input).  The products with c[j] = 0 are the caller's to add: their
-// headroom is the cap.
-float smallestheadroom(const float* a, const float* c, int64_t n) {
-  float smallest = kLargestFloat;
-  float4 negm = splat(-smallest);
-  int64_t j = 0;
-  for (; j + 4 <= n; j += 4) {
+// `best` lowered by the headrooms 0 - a[j] / c[j] of the products
+// from..to-1 with c[j] not 0.  The products with c[j] = 0 are the caller's
+// to add: their headroom is the cap.
+lowest smallestheadroom(const float* a, const float* c, int64_t from, int64_t to, lowest best) {
+  float4 negm = splat(-best.value);
+  int64_t j = from;
+  for (; j + 4 <= to; j += 4) {
     const float4 av = load4(a + j), cv = load4(c + j);
-    if (smallest >= 0.0f && cannotgobelow(av, cv, negm)) continue;
+    if (best.value >= 0.0f && cannotgobelow(av, cv, negm)) continue;
     const float4 h = splat(0.0f) - av / cv;
-    smallest = least(select(cv == splat(0.0f), splat(kLargestFloat), h), smallest);
-    negm = splat(-smallest);
+    best = lower(best, select(cv == splat(0.0f), splat(kLargestFloat), h), j);
+    negm = splat(-best.value);
   }
-  for (; j < n; j++) {
+  for (; j < to; j++) {
     if (c[j] == 0.0f) continue;
     const float h = 0.0f - a[j] / c[j];
-    if (h < smallest) smallest = h;
+    if (h < best.value) best = {h, j};
   }
-  return smallest;
+  return best;
 }
 
 // The same over the entries first..last-1 of one technique's inputs in the
 // index: product products[i] with coefficient coefficients[i], none 0.  The
 // availabilities read go to gathered[i - first] on the way, for the update
 // that follows.
-float smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int32_t, 0> products,
-                       uncheckedview<const float, 0> coefficients, int64_t first, int64_t last,
-                       float* gathered) {
-  float smallest = kLargestFloat;
-  float4 negm = splat(-smallest);
+lowest smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int32_t, 0> products,
+                        uncheckedview<const float, 0> coefficients, int64_t first, int64_t last,
+                        float* gathered, lowest best) {
+  float4 negm = splat(-best.value);
   int64_t i = first;
   for (; i + 4 <= last; i += 4) {
     const float4 av{a[products[i]], a[products[i + 1]], a[products[i + 2]], a[products[i + 3]]};
     store4(gathered + (i - first), av);
     const float4 cv = load4(&coefficients[i]);
-    if (smallest >= 0.0f && cannotgobelow(av, cv, negm)) continue;
-    smallest = least(splat(0.0f) - av / cv, smallest);
-    negm = splat(-smallest);
+    if (best.value >= 0.0f && cannotgobelow(av, cv, negm)) continue;
+    best = lower(best, splat(0.0f) - av / cv, i);
+    negm = splat(-best.value);
   }
   for (; i < last; i++) {
     gathered[i - first] = a[products[i]];
     const float h = 0.0f - gathered[i - first] / coefficients[i];
-    if (h < smallest) smallest = h;
+    if (h < best.value) best = {h, i};
   }
-  return smallest;
+  return best;
 }
 
 // The greatest of the values value[users[i]], i in first..last-1, by a
@@ -232,7 +237,8 @@ void runstate::redistributeresources() {
 // and equal non-zero floats are equal bits.  Each lane of a float4 is
 // computed exactly as the scalar expression is, so a group of four may be
 // taken into the running minimum together, or passed over when none of its
-// lanes can go below it, and the minimum is the same.
+// lanes can go below it, and one headroom taken twice (first, then again in
+// its place), and the minimum is the same.
 void runstate::raisetechnique(int64_t t) {
   const int64_t n = K() + 1;
   const auto c = techniques.row<0>(t, 1);
@@ -247,16 +253,29 @@ void runstate::raisetechnique(int64_t t) {
   const auto from = index.segmentfrom.unchecked<0>();
   const auto to = index.segmentto.unchecked<0>();
 
+  // The input that was scarcest when t was last raised is likely to be so
+  // again: its headroom, taken first, lets the bound pass over most groups.
+  // Taken as the start only when below it, as the scan would take it.
+  int32_t& scarce = scarcest.unchecked<1>()[t];
   float* gathered = this->gathered.data();
-  float smallest = kLargestFloat;
+  lowest best{kLargestFloat, -1};
   if (dense) {
+    if (scarce >= 0 && c[scarce] != 0.0f) best = {0.0f - a[scarce] / c[scarce], scarce};
+    if (!(best.value < kLargestFloat)) best = {kLargestFloat, -1};
     for (int64_t s = runs; s < endruns; s++) {
-      const float h = smallestheadroom(&a[from[s]], &c[from[s]], to[s] - from[s]);
-      if (h < smallest) smallest = h;
+      best = smallestheadroom(&a[0], &c[0], from[s], to[s], best);
     }
+    if (best.at >= 0) scarce = static_cast<int32_t>(best.at);
   } else {
-    smallest = smallestheadroom(a, products, coefficients, first, last, gathered);
+    if (scarce >= 0) {
+      const int64_t i = first + scarce;
+      best = {0.0f - a[products[i]] / coefficients[i], i};
+    }
+    if (!(best.value < kLargestFloat)) best = {kLargestFloat, -1};
+    best = smallestheadroom(a, products, coefficients, first, last, gathered, best);
+    if (best.at >= 0) scarce = static_cast<int32_t>(best.at - first);
   }
+  float smallest = best.value;
   // A product t does not use has the cap.
   if (last - first < n && kHeadroomCap < smallest) smallest = kHeadroomCap;
 

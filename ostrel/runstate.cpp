@@ -31,6 +31,8 @@ void runstate::claimheapspace() {
     if (inputs > mostinputs) mostinputs = inputs;
   }
   gathered = array1<float>("gathered", 0, mostinputs - 1);
+  scarcest = array1<int32_t>("scarcest", 1, T());
+  scarcest.fill(-1);
   // The first optimiser's working arrays, and each technique's output of
   // its own product, which its fast forms read for every user they meet.
   mainoutputs = array1<float>("mainoutputs", 1, T());
@@ -53,6 +55,7 @@ void runstate::freeheapspace() {
   techniquevalues = array1<float>();
   mainoutputs = array1<float>();
   gathered = array1<float>();
+  scarcest = array1<int32_t>();
   scooptechniques = array1<scooptechnique>();
   scoopproducts = array1<scoopproduct>();
   scoopstale = array1<uint8_t>();
