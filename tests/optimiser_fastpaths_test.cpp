@@ -62,7 +62,7 @@ class drawer {
 
 // One random model; `extremes` lets in huge, tiny and non-finite values.
 // Wide models give rows long enough to be walked four entries at a time
-// with some left over, as lists or over spans.
+// with some left over, as lists or over runs.
 struct randommodel {
   randommodel(drawer& d, bool extremes, bool wide) {
     const int64_t products = 1 + d.upto(wide ? 40 : 7), T = d.upto(wide ? 12 : 6);
