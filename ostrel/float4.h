@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ostrel {
 
@@ -34,6 +37,15 @@ inline float4 select(int4 mask, float4 yes, float4 no) {
                                   (reinterpret_cast<int4>(no) & ~mask));
 }
 inline int4 select(int4 mask, int4 yes, int4 no) { return (yes & mask) | (no & ~mask); }
+
+// Whether every lane of the mask (as a comparison gives) is set.
+inline bool alllanes(int4 mask) {
+#if defined(__SSE2__)
+  return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) == 0xf;
+#else
+  return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}
 
 }  // namespace ostrel
 

@@ -15,17 +15,28 @@ void runstate::getavailability() {
     return getavailabilityplain();
   }
   const auto x = intensities.unchecked<1>();
-  bool finite = true;
-  for (int64_t t = 1; t <= T(); t++) finite = finite && std::isfinite(x[t]);
+  bool finite = true, zero = true;
+  for (int64_t t = 1; t <= T(); t++) {
+    finite = finite && std::isfinite(x[t]);
+    zero = zero && x[t] == 0.0f;
+  }
+  const auto a = availability.unchecked<0>();
+  const auto r = resources.unchecked<0>();
+  // Every intensity a zero of either sign (as in every attempt of the
+  // initial search) and every input finite: each term is a zero, so every
+  // availability is its stock up to the sign of a zero.
+  if (zero && index.finiteinputs) {
+    for (int64_t j = 0; j < n; j++) a[j] = r[j];
+    return;
+  }
   if (finite && index.productmajor) return getavailabilitybyproduct();
 
   const auto start = index.inputstart.unchecked<1>();
   const auto products = index.inputproducts.unchecked<0>();
   const auto coefficients = index.inputcoefficients.unchecked<0>();
-  const auto from = index.spanstart.unchecked<1>();
-  const auto to = index.spanend.unchecked<1>();
-  const auto a = availability.unchecked<0>();
-  const auto r = resources.unchecked<0>();
+  const auto runs = index.segmentstart.unchecked<1>();
+  const auto from = index.segmentfrom.unchecked<0>();
+  const auto to = index.segmentto.unchecked<0>();
   for (int64_t j = 0; j < n; j++) a[j] = r[j];
   // Techniques upwards, as in the plain form, so every product sees its
   // terms in the same order.  A term left out is a zero coefficient times a
@@ -38,7 +49,9 @@ void runstate::getavailability() {
     if (!std::isfinite(xt)) {
       for (int64_t j = 0; j < n; j++) a[j] = c[j] * xt + a[j];
     } else if (index.denseinputs(t)) {
-      for (int64_t j = from[t]; j < to[t]; j++) a[j] = c[j] * xt + a[j];
+      for (int64_t s = runs[t]; s < runs[t + 1]; s++) {
+        for (int64_t j = from[s]; j < to[s]; j++) a[j] = c[j] * xt + a[j];
+      }
     } else {
       for (int64_t i = start[t]; i < start[t + 1]; i++) {
         const int64_t j = products[i];

@@ -1,5 +1,6 @@
 // Indexing a technique table: where its non-zero coefficients are, per
 // technique and per product.
+#include <cmath>
 #include <vector>
 
 #include "ostrel/float4.h"
@@ -68,8 +69,8 @@ techniqueindex indextechniques(const array3<float>& techniques) {
   x.users = array1<int32_t>("users", 0, uses - 1);
   x.columntechniques = array1<int32_t>("columntechniques", 0, inputs - 1);
   x.columncoefficients = array1<float>("columncoefficients", 0, inputs - 1);
-  x.spanstart = array1<int32_t>("spanstart", 1, T);
-  x.spanend = array1<int32_t>("spanend", 1, T);
+  x.segmentstart = array1<int64_t>("segmentstart", 1, T + 1);
+  std::vector<int32_t> segmentfrom, segmentto;
   const auto ip = x.inputproducts.unchecked<0>();
   const auto ic = x.inputcoefficients.unchecked<0>();
   const auto op = x.outputproducts.unchecked<0>();
@@ -101,21 +102,49 @@ techniqueindex indextechniques(const array3<float>& techniques) {
       if (o[j] != 0.0f) op[oi++] = static_cast<int32_t>(j);
       if (c[j] < 0.0f) u[nextuser[j]++] = static_cast<int32_t>(t);
     }
-    const bool any = ii > in[t];
-    x.spanstart.unchecked<1>()[t] = any ? ip[in[t]] : 0;
-    x.spanend.unchecked<1>()[t] = any ? ip[ii - 1] + 1 : 0;
+    // The runs of the inputs, and as many products as they cover.
+    const size_t runs = segmentfrom.size();
+    int64_t covered = 0;
+    for (int64_t i = in[t]; i < ii; i++) {
+      if (i == in[t] || ip[i] - segmentto.back() > kSegmentGap) {
+        segmentfrom.push_back(ip[i]);
+        segmentto.push_back(ip[i]);
+      }
+      covered += ip[i] + 1 - segmentto.back();
+      segmentto.back() = ip[i] + 1;
+    }
+    // Walked as a list unless the inputs fill more than a quarter of the
+    // runs, each run counted kRunCost products longer for what starting it
+    // costs.
+    const int64_t count = static_cast<int64_t>(segmentfrom.size() - runs);
+    if (!((ii - in[t]) * 4 > covered + count * kRunCost)) {
+      segmentfrom.resize(runs);
+      segmentto.resize(runs);
+    }
+    x.segmentstart[t] = static_cast<int64_t>(runs);
+  }
+  x.segmentstart[T + 1] = static_cast<int64_t>(segmentfrom.size());
+  const int64_t runs = static_cast<int64_t>(segmentfrom.size());
+  x.segmentfrom = array1<int32_t>("segmentfrom", 0, runs - 1);
+  x.segmentto = array1<int32_t>("segmentto", 0, runs - 1);
+  for (int64_t s = 0; s < runs; s++) {
+    x.segmentfrom[s] = segmentfrom[static_cast<size_t>(s)];
+    x.segmentto[s] = segmentto[static_cast<size_t>(s)];
   }
   // Entries the technique by technique sweep of availability would read
-  // over spans and walk as lists.
+  // over runs and walk as lists.
   int64_t swept = 0, walked = 0;
   for (int64_t t = 1; t <= T; t++) {
     if (x.denseinputs(t)) {
-      swept += x.spanend[t] - x.spanstart[t];
+      for (int64_t s = x.segmentstart[t]; s < x.segmentstart[t + 1]; s++) {
+        swept += x.segmentto[s] - x.segmentfrom[s];
+      }
     } else {
       walked += in[t + 1] - in[t];
     }
   }
   x.productmajor = walked > swept;
+  for (int64_t i = 0; i < inputs; i++) x.finiteinputs = x.finiteinputs && std::isfinite(ic[i]);
   return x;
 }
 

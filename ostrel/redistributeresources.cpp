@@ -11,73 +11,113 @@ namespace {
 // A raised technique takes this share of what its scarcest input allows.
 constexpr float kRaiseShare = 0.5f;
 
-// Per lane, `h` where it is below `lowest`, else `lowest`: four strict
-// minimum tests, so a NaN in `h` never wins.
-float4 lower(float4 h, float4 lowest) { return select(h < lowest, h, lowest); }
+// Most groups of four headrooms cannot go below the smallest one found so
+// far, and a bound on each quotient tells so without dividing.  For an input
+// c < 0 and a smallest headroom m >= 0, the headroom 0 - a / c rounds a / |c|
+// (a zero to +0), and rounding is monotone, so it is not below m whenever
+// a >= m x |c| exactly.  `bound` is above m x |c|: the rounded product is
+// within half an ulp of it when normal (multiplying by 1 + 2^-22 adds at
+// least one ulp) and within 2^-150 when subnormal (the 2^-149 added covers
+// that); an overflow gives infinity, which only a = +inf reaches, whose
+// headroom is +inf or NaN.  A NaN anywhere fails a comparison, as does
+// c > 0, and m < 0 is not tested at all: such groups are divided.  A lane
+// with c = 0 may pass; its headroom is left to the caller anyway.  This
+// needs gradual underflow, which the build keeps (no fast-math).
+constexpr float kBoundMargin = 1.0f + 0x1p-22f;
+constexpr float kSmallestSubnormal = 0x1p-149f;
 
-// The least of the four lanes and `smallest`, by the same strict test.
-float least(float4 lowest, float smallest) {
-  for (int l = 0; l < 4; l++) {
-    if (lowest[l] < smallest) smallest = lowest[l];
-  }
-  return smallest;
+// True when no lane's headroom 0 - a / c can be strictly below m, given
+// negm = -m for an m >= 0 (not NaN).
+bool cannotgobelow(float4 a, float4 c, float4 negm) {
+  const float4 bound = (negm * c) * splat(kBoundMargin) + splat(kSmallestSubnormal);
+  return alllanes((c <= splat(0.0f)) & (a >= bound));
 }
 
-// The smallest headroom 0 - a[j] / c[j] over products 0..n-1, the cap where
-// c[j] is 0; kLargestFloat when every headroom is NaN.
-float smallestheadroom(const float* a, const float* c, int64_t n) {
-  float4 lowest = splat(kLargestFloat);
-  int64_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const float4 av = load4(a + j), cv = load4(c + j);
-    const float4 h = splat(0.0f) - av / cv;
-    lowest = lower(select(cv == splat(0.0f), splat(kHeadroomCap), h), lowest);
-  }
-  float smallest = least(lowest, kLargestFloat);
-  for (; j < n; j++) {
-    const float h = c[j] == 0.0f ? kHeadroomCap : 0.0f - a[j] / c[j];
-    if (h < smallest) smallest = h;
-  }
-  return smallest;
-}
-
-// The same over the entries first..last-1 of one technique's inputs in the
-// index: product products[i] with coefficient coefficients[i], none 0.
-float smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int32_t, 0> products,
-                       uncheckedview<const float, 0> coefficients, int64_t first, int64_t last) {
-  float4 lowest = splat(kLargestFloat);
-  int64_t i = first;
-  for (; i + 4 <= last; i += 4) {
-    const float4 av{a[products[i]], a[products[i + 1]], a[products[i + 2]], a[products[i + 3]]};
-    lowest = lower(splat(0.0f) - av / load4(&coefficients[i]), lowest);
-  }
-  float smallest = least(lowest, kLargestFloat);
-  for (; i < last; i++) {
-    const float h = 0.0f - a[products[i]] / coefficients[i];
-    if (h < smallest) smallest = h;
-  }
-  return smallest;
-}
-
-// The greatest of the values value[users[i]], i in first..last-1, by a
-// strict test from -kLargestFloat, and a place `at` before which no user
-// has it: the first that has it, or `first` when it is -kLargestFloat
-// itself, which no user passes.
-struct bestusers {
+// A smallest headroom and where it is: a product, or an entry of the
+// index; -1 while it is the start value kLargestFloat.
+struct lowest {
   float value;
   int64_t at;
 };
 
-// Four users at a time, each lane keeping its own greatest value and where
-// it first passed it (offset 0 while nothing has passed the start, so that
-// users equal to the start value are looked for from `first`); then the
-// lanes, and the users left over in order.  A strict test never
-// takes NaN, so the greatest value and the first user equal to it (+0 and -0
-// alike) do not depend on how the users are split up.
+// `best` lowered by the four headrooms in h, which are at at..at+3, by the
+// same strict test.
+lowest lower(lowest best, float4 h, int64_t at) {
+  for (int l = 0; l < 4; l++) {
+    if (h[l] < best.value) best = {h[l], at + l};
+  }
+  return best;
+}
+
+// `best` lowered by the headrooms 0 - a[j] / c[j] of the products
+// from..to-1 with c[j] not 0.  The products with c[j] = 0 are the caller's
+// to add: their headroom is the cap.
+lowest smallestheadroom(const float* a, const float* c, int64_t from, int64_t to, lowest best) {
+  float4 negm = splat(-best.value);
+  int64_t j = from;
+  for (; j + 4 <= to; j += 4) {
+    const float4 av = load4(a + j), cv = load4(c + j);
+    if (best.value >= 0.0f && cannotgobelow(av, cv, negm)) continue;
+    const float4 h = splat(0.0f) - av / cv;
+    best = lower(best, select(cv == splat(0.0f), splat(kLargestFloat), h), j);
+    negm = splat(-best.value);
+  }
+  for (; j < to; j++) {
+    if (c[j] == 0.0f) continue;
+    const float h = 0.0f - a[j] / c[j];
+    if (h < best.value) best = {h, j};
+  }
+  return best;
+}
+
+// The same over the entries first..last-1 of one technique's inputs in the
+// index: product products[i] with coefficient coefficients[i], none 0.  The
+// availabilities read go to gathered[i - first] on the way, for the update
+// that follows.
+lowest smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int32_t, 0> products,
+                        uncheckedview<const float, 0> coefficients, int64_t first, int64_t last,
+                        float* gathered, lowest best) {
+  float4 negm = splat(-best.value);
+  int64_t i = first;
+  for (; i + 4 <= last; i += 4) {
+    const float4 av{a[products[i]], a[products[i + 1]], a[products[i + 2]], a[products[i + 3]]};
+    store4(gathered + (i - first), av);
+    const float4 cv = load4(&coefficients[i]);
+    if (best.value >= 0.0f && cannotgobelow(av, cv, negm)) continue;
+    best = lower(best, splat(0.0f) - av / cv, i);
+    negm = splat(-best.value);
+  }
+  for (; i < last; i++) {
+    gathered[i - first] = a[products[i]];
+    const float h = 0.0f - gathered[i - first] / coefficients[i];
+    if (h < best.value) best = {h, i};
+  }
+  return best;
+}
+
+// The greatest of the values value[users[i]], i in first..last-1, by a
+// strict test from -kLargestFloat, and a range at..end-1 outside which no
+// user has it: from the first that has it, or `first` when it is
+// -kLargestFloat itself, which no user passes, to one past the last that
+// equals it.
+struct bestusers {
+  float value;
+  int64_t at;
+  int64_t end;
+};
+
+// Four users at a time, each lane keeping its own greatest value, where it
+// first passed it (offset 0 while nothing has passed the start, so that
+// users equal to the start value are looked for from `first`) and one past
+// where it last met it; then the lanes, and the users left over in order.
+// A strict test never takes NaN, so the greatest value and the first and
+// last users equal to it (+0 and -0 alike) do not depend on how the users
+// are split up.
 bestusers findbestusers(uncheckedview<const float, 1> value,
                         uncheckedview<const int32_t, 0> users, int64_t first, int64_t last) {
   float4 greatest = splat(-kLargestFloat);
   int4 at = splat(int32_t{0});
+  int4 end = splat(int32_t{0});
   int4 here{0, 1, 2, 3};
   int64_t i = first;
   for (; i + 4 <= last; i += 4) {
@@ -87,16 +127,25 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
     greatest = select(above, v, greatest);
     at = select(above, here, at);
     here += 4;
+    end = select(v == greatest, here - 3, end);
   }
-  bestusers best{-kLargestFloat, last};
+  bestusers best{-kLargestFloat, last, first};
   for (int l = 0; l < 4; l++) {
     if (greatest[l] > best.value) best.value = greatest[l];
   }
   for (int l = 0; l < 4; l++) {
-    if (greatest[l] == best.value && first + at[l] < best.at) best.at = first + at[l];
+    if (greatest[l] != best.value) continue;
+    if (first + at[l] < best.at) best.at = first + at[l];
+    if (first + end[l] > best.end) best.end = first + end[l];
   }
   for (; i < last; i++) {
-    if (value[users[i]] > best.value) best = {value[users[i]], i};
+    const float v = value[users[i]];
+    if (v > best.value) {
+      best = {v, i, i + 1};
+    } else if (v == best.value) {
+      if (i < best.at) best.at = i;
+      best.end = i + 1;
+    }
   }
   return best;
 }
@@ -117,7 +166,7 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
 //    a strict test never takes NaN, and equal values are only compared for
 //    equality.  When the best value is 0 and there are non-users, every
 //    technique whose entry is 0 is raised, users and non-users in turn.
-//  - raisetechnique walks only the span or the list of the raised
+//  - raisetechnique walks only the runs or the list of the raised
 //    technique's inputs.
 void runstate::redistributeresources() {
   const int64_t n = K() + 1;
@@ -175,7 +224,7 @@ void runstate::redistributeresources() {
       }
     } else {
       // Here bestvalue is the users' best: its tied users upwards.
-      for (int64_t i = best.at; i < last; i++) {
+      for (int64_t i = best.at; i < best.end; i++) {
         if (value[u[i]] == bestvalue) raisetechnique(u[i]);
       }
     }
@@ -186,8 +235,10 @@ void runstate::redistributeresources() {
 // quotients at a time.  It is the same whichever way it is scanned: no
 // headroom is -0 (0 - x is +0 for x = ±0), a strict test never takes NaN,
 // and equal non-zero floats are equal bits.  Each lane of a float4 is
-// computed exactly as the scalar expression is, so splitting the scan into
-// four running minimums and taking the least of them gives the same value.
+// computed exactly as the scalar expression is, so a group of four may be
+// taken into the running minimum together, or passed over when none of its
+// lanes can go below it, and one headroom taken twice (first, then again in
+// its place), and the minimum is the same.
 void runstate::raisetechnique(int64_t t) {
   const int64_t n = K() + 1;
   const auto c = techniques.row<0>(t, 1);
@@ -197,25 +248,65 @@ void runstate::raisetechnique(int64_t t) {
   const auto coefficients = index.inputcoefficients.unchecked<0>();
   const int64_t first = start[t], last = start[t + 1];
   const bool dense = index.denseinputs(t);
-  const int64_t from = index.spanstart.unchecked<1>()[t], to = index.spanend.unchecked<1>()[t];
+  const int64_t runs = index.segmentstart.unchecked<1>()[t],
+                endruns = index.segmentstart.unchecked<1>()[t + 1];
+  const auto from = index.segmentfrom.unchecked<0>();
+  const auto to = index.segmentto.unchecked<0>();
 
-  float smallest = dense ? smallestheadroom(&a[from], &c[from], to - from)
-                         : smallestheadroom(a, products, coefficients, first, last);
+  // The input that was scarcest when t was last raised is likely to be so
+  // again: its headroom, taken first, lets the bound pass over most groups.
+  // Taken as the start only when below it, as the scan would take it.
+  int32_t& scarce = scarcest.unchecked<1>()[t];
+  float* gathered = this->gathered.data();
+  lowest best{kLargestFloat, -1};
+  if (dense) {
+    if (scarce >= 0 && c[scarce] != 0.0f) best = {0.0f - a[scarce] / c[scarce], scarce};
+    if (!(best.value < kLargestFloat)) best = {kLargestFloat, -1};
+    for (int64_t s = runs; s < endruns; s++) {
+      best = smallestheadroom(&a[0], &c[0], from[s], to[s], best);
+    }
+    if (best.at >= 0) scarce = static_cast<int32_t>(best.at);
+  } else {
+    if (scarce >= 0) {
+      const int64_t i = first + scarce;
+      best = {0.0f - a[products[i]] / coefficients[i], i};
+    }
+    if (!(best.value < kLargestFloat)) best = {kLargestFloat, -1};
+    best = smallestheadroom(a, products, coefficients, first, last, gathered, best);
+    if (best.at >= 0) scarce = static_cast<int32_t>(best.at - first);
+  }
+  float smallest = best.value;
   // A product t does not use has the cap.
   if (last - first < n && kHeadroomCap < smallest) smallest = kHeadroomCap;
 
   float increment = smallest * kRaiseShare;
   intensities[t] = intensities[t] + increment;
-  // A zero coefficient times a finite increment adds a zero: only the span
-  // or the list of inputs is walked unless the increment is infinite.
+  // A zero coefficient times a finite increment adds a zero: only the runs
+  // or the list of inputs are walked unless the increment is infinite, and
+  // none when the increment is itself a zero and every input finite.
   if (!std::isfinite(increment)) {
     for (int64_t j = 0; j < n; j++) a[j] = c[j] * increment + a[j];
+  } else if (increment == 0.0f && index.finiteinputs) {
+    return;
   } else if (dense) {
-    for (int64_t j = from; j < to; j++) a[j] = c[j] * increment + a[j];
+    for (int64_t s = runs; s < endruns; s++) {
+      for (int64_t j = from[s]; j < to[s]; j++) a[j] = c[j] * increment + a[j];
+    }
   } else {
-    for (int64_t i = first; i < last; i++) {
-      const int64_t j = products[i];
-      a[j] = coefficients[i] * increment + a[j];
+    // The availabilities as the search for the smallest headroom gathered
+    // them: the products of one technique are distinct, so each is still
+    // what it was until its own update.
+    const float4 by = splat(increment);
+    int64_t i = first;
+    for (; i + 4 <= last; i += 4) {
+      const float4 sum = load4(&coefficients[i]) * by + load4(gathered + (i - first));
+      a[products[i]] = sum[0];
+      a[products[i + 1]] = sum[1];
+      a[products[i + 2]] = sum[2];
+      a[products[i + 3]] = sum[3];
+    }
+    for (; i < last; i++) {
+      a[products[i]] = coefficients[i] * increment + gathered[i - first];
     }
   }
 }

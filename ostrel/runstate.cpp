@@ -25,6 +25,14 @@ void runstate::claimheapspace() {
   firstinput = findfirstinput();
   index = indextechniques(techniques);
   techniquevalues = array1<float>("techniquevalues", 1, T());
+  int64_t mostinputs = 0;
+  for (int64_t t = 1; t <= T(); t++) {
+    const int64_t inputs = index.inputstart[t + 1] - index.inputstart[t];
+    if (inputs > mostinputs) mostinputs = inputs;
+  }
+  gathered = array1<float>("gathered", 0, mostinputs - 1);
+  scarcest = array1<int32_t>("scarcest", 1, T());
+  scarcest.fill(-1);
   // The first optimiser's working arrays, and each technique's output of
   // its own product, which its fast forms read for every user they meet.
   mainoutputs = array1<float>("mainoutputs", 1, T());
@@ -46,6 +54,8 @@ void runstate::freeheapspace() {
   index = techniqueindex();
   techniquevalues = array1<float>();
   mainoutputs = array1<float>();
+  gathered = array1<float>();
+  scarcest = array1<int32_t>();
   scooptechniques = array1<scooptechnique>();
   scoopproducts = array1<scoopproduct>();
   scoopstale = array1<uint8_t>();

@@ -193,6 +193,13 @@ class runstate {
   techniqueindex index;
   array1<float> techniquevalues;  // [1..T] each technique's output value, per redistribution
   array1<float> mainoutputs;      // [1..T] techniques(t, 0, outputindex[t])
+  // [0..most inputs of a technique - 1] the availabilities of the inputs of
+  // the technique being raised, as raisetechnique reads them.
+  array1<float> gathered;
+  // [1..T] where the smallest headroom of each technique was at its last
+  // raise: a product when its inputs are swept, an entry of its list
+  // counted from its first when walked; -1 before its first raise.
+  array1<int32_t> scarcest;
 
   // Product j's non-zero inputs, techniques upwards: technique[i] with
   // coefficient[i] = techniques(technique[i], 1, j), for i in 0..size-1.

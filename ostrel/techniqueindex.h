@@ -29,10 +29,15 @@ struct techniqueindex {
   array1<int64_t> inputstart;       // [1..T+1] technique t's first entry
   array1<int32_t> inputproducts;    // [entries] product j of each
   array1<float> inputcoefficients;  // [entries] techniques(t, 1, j) of each
-  // [1..T] technique t's inputs lie in products spanstart[t] .. spanend[t] - 1:
-  // its first and one past its last non-zero input (0 and 0 for none).
-  array1<int32_t> spanstart;
-  array1<int32_t> spanend;
+  // The inputs of the techniques that are swept rather than walked, as runs
+  // of products: technique t's runs are segmentstart[t] .. segmentstart[t + 1]
+  // - 1, run s the products segmentfrom[s] .. segmentto[s] - 1, upwards.  A
+  // run starts at an input and ends after one that more than kSegmentGap
+  // zero coefficients follow (or none), so the runs hold every non-zero
+  // input and no long stretch of zeros.  A walked technique has no runs.
+  array1<int64_t> segmentstart;  // [1..T+1]
+  array1<int32_t> segmentfrom;   // [runs]
+  array1<int32_t> segmentto;     // [runs]
   // The non-zero outputs (layer 0) of each technique.
   array1<int64_t> outputstart;      // [1..T+1] technique t's first entry
   array1<int32_t> outputproducts;   // [entries] product j of each
@@ -45,19 +50,29 @@ struct techniqueindex {
   array1<int32_t> users;      // [entries] technique t of each
   // True when availability is summed product by product: when a sweep
   // technique by technique would walk more entries as lists than it would
-  // read over the spans of dense techniques.
+  // read over the runs of dense techniques.
   bool productmajor = false;
+  // True when every input coefficient is finite: then an input times a zero
+  // intensity or increment is a zero.
+  bool finiteinputs = true;
 
-  // True when technique t is swept over the span of its inputs rather than
-  // walked over their list: when they fill more than a quarter of the span,
-  // since a plain loop vectorises and a walk over a list does not.
+  // True when technique t is swept over the runs of its inputs rather than
+  // walked over their list: when they fill more than a quarter of the runs
+  // (each counted kRunCost longer), since a plain loop vectorises and a
+  // walk over a list does not.
   // REQUIRES: 1 <= t <= T.
   bool denseinputs(int64_t t) const {
-    const auto start = inputstart.unchecked<1>();
-    const int64_t inputs = start[t + 1] - start[t];
-    return inputs * 4 > spanend.unchecked<1>()[t] - spanstart.unchecked<1>()[t];
+    const auto start = segmentstart.unchecked<1>();
+    return start[t + 1] > start[t];
   }
 };
+
+// Zeros within a run of a swept technique's inputs: a longer stretch of
+// zero coefficients splits the run.
+constexpr int64_t kSegmentGap = 16;
+// What starting a run costs, as so many more products to sweep: about one
+// group of four and what is left over after the groups.
+constexpr int64_t kRunCost = 4;
 
 // Indexes `techniques` [1..T, 0..1, 0..K].  A zero test: -0.0 counts as zero,
 // NaN as non-zero.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ostrel/ostrel.h"
 #include "optimiser_model.h"
@@ -61,7 +62,7 @@ class drawer {
 
 // One random model; `extremes` lets in huge, tiny and non-finite values.
 // Wide models give rows long enough to be walked four entries at a time
-// with some left over, as lists or over spans.
+// with some left over, as lists or over runs.
 struct randommodel {
   randommodel(drawer& d, bool extremes, bool wide) {
     const int64_t products = 1 + d.upto(wide ? 40 : 7), T = d.upto(wide ? 12 : 6);
@@ -78,8 +79,13 @@ struct randommodel {
       resources.push_back(d.chance(70) ? std::fabs(d.value(20, extremes)) : d.value(20, extremes));
       multipliers.push_back(d.chance(80) ? std::fabs(d.value(10, extremes)) : d.value(10, extremes));
     }
+    // Now and then every intensity a zero, as in each attempt of the
+    // initial search.
+    const bool resting = d.chance(15);
     for (int64_t t = 0; t < T; t++) {
-      intensities.push_back(d.chance(50) ? 0.0f : d.value(30, extremes));
+      intensities.push_back(resting ? d.value(100, false)
+                            : d.chance(50) ? 0.0f
+                                           : d.value(30, extremes));
     }
   }
   table outputs, inputs;
@@ -131,18 +137,60 @@ TEST(FastPaths, UsersWorthTheLowestFloatAreTiedBestUsers) {
   // Every technique uses product 0 and is worth exactly -FLT_MAX, which no
   // value passes by a strict test: the best value stays at its start, and
   // all users that equal it are raised, in order, as the plain form does.
-  // Six users: a run of four and two left over.
+  // Six users: a run of four and two left over; three: none in a run.
   const float lowest = -std::numeric_limits<float>::max();
-  table outputs(6, floats{0, 1}), inputs(6, floats{-1, 0});
-  for (size_t t = 0; t < inputs.size(); t++) inputs[t][0] = -1.0f - static_cast<float>(t);
-  const floats targets{1, 1}, resources{64, 0};
-  testrun fast(outputs, inputs, targets, resources), plain(outputs, inputs, targets, resources);
-  setall(fast.multipliers, {1, lowest});
-  setall(plain.multipliers, {1, lowest});
-  fast.run.redistributeresources();
-  plain.run.redistributeresourcesplain();
-  EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "");
-  EXPECT_GT(fast.intensities[6], 0.0f);
+  for (size_t users : {6, 3}) {
+    table outputs(users, floats{0, 1}), inputs(users, floats{-1, 0});
+    for (size_t t = 0; t < inputs.size(); t++) inputs[t][0] = -1.0f - static_cast<float>(t);
+    const floats targets{1, 1}, resources{64, 0};
+    testrun fast(outputs, inputs, targets, resources), plain(outputs, inputs, targets, resources);
+    setall(fast.multipliers, {1, lowest});
+    setall(plain.multipliers, {1, lowest});
+    fast.run.redistributeresources();
+    plain.run.redistributeresourcesplain();
+    EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "")
+        << users << " users";
+    EXPECT_GT(fast.intensities[static_cast<int64_t>(users)], 0.0f) << users << " users";
+  }
+}
+
+// The raise passes over a group of headrooms when a bound shows none is
+// below the smallest so far.  Here the smallest, m, comes first (2m over 2),
+// and a later input's headroom a / c lies just below it although a is not
+// below m x c as rounded: the bound must still send that group to the
+// division.  One case where m x c is normal, one where it is subnormal;
+// the eight inputs over one run, as a list, and over two runs.
+TEST(FastPaths, HeadroomsJustBelowTheBoundAreFound) {
+  struct {
+    float m, c, a;
+  } const cases[] = {
+      {0x1.ed55dap+0f, 0x1.e8f3f8p+0f, 0x1.d720e6p+1f},
+      {0x1.83e84ap-126f, 0x1.8f01d6p-10f, 0x1.2e4cp-135f},
+  };
+  for (const auto& x : cases) {
+    const std::vector<int64_t> layouts[] = {
+        {0, 1, 2, 3, 4, 5, 6, 7}, {0, 5, 10, 15, 20, 25, 30, 35}, {0, 1, 2, 3, 24, 25, 26, 27}};
+    for (const std::vector<int64_t>& at : layouts) {
+      const int64_t products = 41;
+      floats out(products, 0.0f), in(products, 0.0f), resources(products, 0.0f);
+      out[products - 1] = 1.0f;
+      for (int64_t j : at) {
+        in[j] = -1.0f;
+        resources[j] = 1e30f;
+      }
+      in[at[0]] = -2.0f;
+      resources[at[0]] = 2.0f * x.m;
+      in[at[4]] = -x.c;
+      resources[at[4]] = x.a;
+      const floats targets(products, 1.0f);
+      testrun fast({out}, {in}, targets, resources), plain({out}, {in}, targets, resources);
+      EXPECT_EQ(fast.run.index.denseinputs(1), at[1] == 1);
+      fast.run.redistributeresources();
+      plain.run.redistributeresourcesplain();
+      EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "")
+          << "m " << x.m << " inputs from " << at[4];
+    }
+  }
 }
 
 // The first optimiser's fast forms against its plain forms: every

@@ -85,15 +85,19 @@ TEST(IndexTechniques, ListsTheNonZeroCoefficientsBothWays) {
   struct technique {
     int64_t t;
     std::vector<int32_t> inputs, outputs;
-    int32_t spanstart, spanend;
-  } expect[] = {{1, {1, 3}, {0}, 1, 4}, {2, {2, 3, 4}, {1, 4}, 2, 5}, {3, {}, {2}, 0, 0}};
+    std::vector<int32_t> runs;  // from, to of each
+  } expect[] = {{1, {1, 3}, {0}, {1, 4}}, {2, {2, 3, 4}, {1, 4}, {2, 5}}, {3, {}, {2}, {}}};
   for (const technique& e : expect) {
     EXPECT_EQ(entries(x.inputproducts, x.inputstart[e.t], x.inputstart[e.t + 1]), e.inputs)
         << "technique " << e.t;
     EXPECT_EQ(entries(x.outputproducts, x.outputstart[e.t], x.outputstart[e.t + 1]), e.outputs)
         << "technique " << e.t;
-    EXPECT_EQ(x.spanstart[e.t], e.spanstart) << "technique " << e.t;
-    EXPECT_EQ(x.spanend[e.t], e.spanend) << "technique " << e.t;
+    std::vector<int32_t> runs;
+    for (int64_t s = x.segmentstart[e.t]; s < x.segmentstart[e.t + 1]; s++) {
+      runs.push_back(x.segmentfrom[s]);
+      runs.push_back(x.segmentto[s]);
+    }
+    EXPECT_EQ(runs, e.runs) << "technique " << e.t;
   }
   EXPECT_EQ(entries(x.inputcoefficients, x.inputstart[1], x.inputstart[2]), (floats{-1, -2}));
   // Product by product, techniques upwards: users only where the input is
@@ -108,6 +112,32 @@ TEST(IndexTechniques, ListsTheNonZeroCoefficientsBothWays) {
   // A view taken with another low bound than the array's is refused.
   EXPECT_THROW(x.inputstart.unchecked<0>(), rangecheckerror);
   EXPECT_EQ(x.userstart.unchecked<0>()[5], x.userstart[5]);
+}
+
+TEST(IndexTechniques, RunsOfInputsSplitAtLongStretchesOfZeros) {
+  // Inputs at products 0..7 and one more further up: 16 zeros between stay
+  // in the run, 17 split it.  Every fifth product, they are walked.
+  struct {
+    int64_t last;
+    std::vector<int32_t> runs;
+  } const cases[] = {{24, {0, 25}}, {25, {0, 8, 25, 26}}, {39, {0, 8, 39, 40}}};
+  for (const auto& e : cases) {
+    floats in(40, 0.0f);
+    for (int64_t j = 0; j < 8; j++) in[j] = -1.0f;
+    in[e.last] = -1.0f;
+    array3<float> techniques = techniquetable(40, {floats(40, 0.0f)}, {in});
+    const techniqueindex x = indextechniques(techniques);
+    std::vector<int32_t> runs;
+    for (int64_t s = x.segmentstart[1]; s < x.segmentstart[2]; s++) {
+      runs.push_back(x.segmentfrom[s]);
+      runs.push_back(x.segmentto[s]);
+    }
+    EXPECT_EQ(runs, e.runs) << "last input " << e.last;
+  }
+  floats sparse(40, 0.0f);
+  for (int64_t j = 0; j < 40; j += 5) sparse[j] = -1.0f;
+  const techniqueindex x = indextechniques(techniquetable(40, {floats(40, 0.0f)}, {sparse}));
+  EXPECT_FALSE(x.denseinputs(1));
 }
 
 TEST(OutputIndex, HighestProductWithAPositiveOutputWins) {
