@@ -174,7 +174,12 @@ void measurestores(const runstate& run, runwork& work, std::vector<int64_t>& row
   rowbytes.assign(static_cast<size_t>(run.T() + 1), 0);
   for (int64_t t = 1; t <= run.T(); t++) {
     const int64_t n = index.inputstart[t + 1] - index.inputstart[t];
-    const int64_t b = storebytes(n, index.spanend[t] - index.spanstart[t]);
+    // A swept technique reads its runs whole, a walked one its list.
+    int64_t slots = 0;
+    for (int64_t s = index.segmentstart[t]; s < index.segmentstart[t + 1]; s++) {
+      slots += index.segmentto[s] - index.segmentfrom[s];
+    }
+    const int64_t b = index.denseinputs(t) ? storebytes(n, slots) : storebytes(n, 2 * n);
     rowbytes[static_cast<size_t>(t)] = b;
     work.rowbytes += b;
   }
