@@ -72,12 +72,14 @@ struct parsestop {
 };
 
 // Where a cell's field begins in the file: 1-based line and byte column (of
-// the opening quote for a quoted field), and whether the field was quoted.
+// the opening quote for a quoted field), whether the field was quoted, and
+// the cell's text, which outlives the cell when the body is dropped.
 struct cellplace {
-  cellref cell = nocell;
+  cellref cell = nocell;  // nocell once dropbody has dropped the cell
   uint32_t line = 0;
   uint32_t column = 0;
   bool quoted = false;
+  std::string text;
 };
 
 // A number written so that it reads as text (and so as 0 in the body).
@@ -175,6 +177,7 @@ class csvtree {
 
  private:
   friend class csvparser;
+  friend void dropbody(csvtree& tree);
   // Node r is kinds_[r] and values_[r]; both stores always have one size.
   std::vector<cellkind, uninitialisedallocator<cellkind>> kinds_;
   std::vector<uint32_t, uninitialisedallocator<uint32_t>> values_;
@@ -230,6 +233,17 @@ array1<cellref> getcolheaders(const csvtree& tree);
 // (naming the file, the row and the cell counts) for a row longer than the
 // first, and notenoughmemory when the matrix would not fit.
 array2<float> getdatamatrix(const csvtree& tree);
+
+// Drops every cell of `tree` but the ones its header arrays are made of: the
+// whole first row, and the head and first cell of every other row.  The
+// tree keeps its rows, so rowcount stays, but every row after the first is
+// left with one cell: the body is gone.  Cells of the first row keep their
+// references; the other rows' heads and first cells are renumbered, so row
+// headers taken before are stale and getrowheaders must be asked again.
+// The places of misread numbers keep their texts, with their cell nocell.
+// For a caller that has read the body and needs only the headers from then
+// on: the nodes and texts of the body are given back.
+void dropbody(csvtree& tree);
 
 // Throws what getdatamatrix throws for `tree`, and nothing otherwise, without
 // making the matrix: for a reader that takes the body row by row instead.

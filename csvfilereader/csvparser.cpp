@@ -563,6 +563,7 @@ void csvparser::notemisreadnumber(std::string_view text, size_t at, bool quoted)
   cellplace place;
   place.cell = currentcell_;
   place.quoted = quoted;
+  place.text = std::string(text);
   tree_.misreadnumbers_.push_back(place);
   misreadoffsets_.push_back(static_cast<uint32_t>(at));
 }

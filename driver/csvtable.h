@@ -48,6 +48,11 @@ enum class tablebody {
 // getdatamatrix does, either way.
 void maketable(csvtree tree, csvtable& table, tablebody body = tablebody::matrix);
 
+// Drops the body of `table`'s tree (see dropbody) once it has been read,
+// and takes its row headers again: the headers stay, as texts and numbers,
+// and so do the places of misread numbers.
+void keepheadersonly(csvtable& table);
+
 }  // namespace ostrel
 
 #endif  // OSTREL_DRIVER_CSVTABLE_H_

@@ -31,4 +31,9 @@ void maketable(csvtree tree, csvtable& table, tablebody body) {
   }
 }
 
+void keepheadersonly(csvtable& table) {
+  dropbody(table.tree);
+  table.rowheaders = getrowheaders(table.tree);
+}
+
 }  // namespace ostrel
