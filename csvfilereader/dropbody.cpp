@@ -4,8 +4,8 @@
 
 namespace ostrel {
 
-void dropbody(csvtree& tree) {
-  if (tree.empty()) return;
+bool dropbody(csvtree& tree) {
+  if (tree.empty()) return false;
   auto& kinds = tree.kinds_;
   auto& values = tree.values_;
   std::vector<unsigned char>& texts = tree.texts_;
@@ -48,14 +48,22 @@ void dropbody(csvtree& tree) {
   }
   values[lasthead] = nocell;
 
+  const bool dropped = w != nodes;
   kinds.resize(w);
   values.resize(w);
   texts.resize(textend);
-  kinds.shrink_to_fit();
-  values.shrink_to_fit();
-  texts.shrink_to_fit();
+  // A store is copied to one of its new size only when that gives back a
+  // good part of it: a tree of headers alone (a body kept apart) stays.
+  if (kinds.capacity() > 2 * kinds.size()) kinds.shrink_to_fit();
+  if (values.capacity() > 2 * values.size()) values.shrink_to_fit();
+  if (texts.capacity() > 2 * texts.size()) texts.shrink_to_fit();
+  if (tree.bodyapart_) {
+    tree.bodycolumns_ = std::vector<float, hugepageallocator<float>>();
+    tree.bodytaken_ = true;
+  }
   // Only body cells are misread numbers; their texts stay with their places.
   for (cellplace& place : tree.misreadnumbers_) place.cell = nocell;
+  return dropped;
 }
 
 }  // namespace ostrel

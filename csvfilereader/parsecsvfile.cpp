@@ -115,17 +115,17 @@ bool readstream(int fd, filebytes& bytes) {
 
 }  // namespace
 
-csvtree parsecsvbytes(std::string_view bytes, const std::string& source) {
+csvtree parsecsvbytes(std::string_view bytes, const std::string& source, treeform form) {
   csvtree tree;
   if (static_cast<uint64_t>(bytes.size()) >= static_cast<uint64_t>(kMaxFileSize)) {
     bytes = std::string_view();
   }
-  csvparser parser(bytes, source, tree);
+  csvparser parser(bytes, source, tree, parseform::fast, form);
   parser.parse();
   return tree;
 }
 
-csvtree parsecsvfile(const std::string& path) {
+csvtree parsecsvfile(const std::string& path, treeform form) {
   // A failed load is the empty tree, still named after the file.
   auto failed = [&path] { return parsecsvbytes(std::string_view(), path); };
   // The path is used whole: one holding a NUL byte names no file.
@@ -142,7 +142,7 @@ csvtree parsecsvfile(const std::string& path) {
     whole = readstream(file.get(), bytes);
   }
   if (!whole) return failed();
-  return parsecsvbytes(std::string_view(bytes.data(), bytes.size), path);
+  return parsecsvbytes(std::string_view(bytes.data(), bytes.size), path, form);
 }
 
 }  // namespace ostrel

@@ -92,7 +92,7 @@ TEST(TableView, DropBodyKeepsTheHeadersTheirTextsAndTheMisreadPlaces) {
       "r3,.5\n"
       "\"r,4\",zzz, 6,q\n");
   ASSERT_FALSE(tree.empty());
-  dropbody(tree);
+  EXPECT_TRUE(dropbody(tree));
   EXPECT_EQ(printed(tree), "\"corner\",\"p 1\",\"p2\",3\n\"r1\"\n7\n\"r3\"\n\"r,4\"");
   EXPECT_EQ(rowcount(tree), 5);
   EXPECT_EQ(colcount(tree), 4);
@@ -107,10 +107,10 @@ TEST(TableView, DropBodyKeepsTheHeadersTheirTextsAndTheMisreadPlaces) {
   }
   EXPECT_EQ(misread, (strings{"2:6 -1", "4:4 .5", "5:11  6"}));
   // Once more changes nothing, and a tree of one row is its header row.
-  dropbody(tree);
+  EXPECT_FALSE(dropbody(tree));
   EXPECT_EQ(printed(tree), "\"corner\",\"p 1\",\"p2\",3\n\"r1\"\n7\n\"r3\"\n\"r,4\"");
   csvtree header = parsecsvbytes("a,b\n");
-  dropbody(header);
+  EXPECT_FALSE(dropbody(header));
   EXPECT_EQ(printed(header), "\"a\",\"b\"");
 }
 
