@@ -76,7 +76,7 @@ struct parsestop {
 // the opening quote for a quoted field), whether the field was quoted, and
 // the cell's text, which outlives the cell when the body is dropped.
 struct cellplace {
-  cellref cell = nocell;  // nocell once dropbody has dropped the cell
+  cellref cell = nocell;  // nocell once the cell is dropped or set apart
   uint32_t line = 0;
   uint32_t column = 0;
   bool quoted = false;
@@ -128,11 +128,13 @@ enum class treeform {
   // Apart from the nodes, column by column, as the values getdatamatrix
   // gives (see csvtree::bodyapart): for a table whose body goes straight
   // into an array of another layout.  Every row keeps its head and first
-  // cell, the first row all its cells, and the tree keeps the first row
-  // longer than the first, so that the table view gives what it gives for
-  // the whole tree.  When the columns could take more room than the file
-  // bounds a full table to (rows much shorter than the first, line feeds in
-  // quotes), the tree is made whole instead.
+  // cell as nodes, the first row all its cells, and the tree notes the first
+  // body row longer than the first row, so that the table view (headers,
+  // checkdatamatrix, getdatamatrix, bodyreader) gives what it gives for the
+  // whole tree; getcell and printcsv see only the nodes.  When the columns
+  // could take more room than the file bounds a full table to (rows much
+  // shorter than the first, line feeds in quotes), the tree is made whole
+  // instead.
   columns,
 };
 

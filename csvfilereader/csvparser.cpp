@@ -635,15 +635,17 @@ void csvparser::setrowapart(cellref head) {
   }
   // Body row i is element i - 1 of every column; a cell the row lacks is
   // 0.0, as is a text cell, and a cell past the last column is not kept.
-  float* element = tree_.bodycolumns_.data() + (bodyrows_ - 1);
-  const int64_t stride = tree_.bodystride_;
-  const int64_t cells = std::min(length - 1, cols);
   const cellref first = head + 2;
-  for (int64_t j = 0; j < cells; ++j) {
-    const cellref c = first + static_cast<cellref>(j);
-    element[j * stride] = kinds[c] == cellkind::numeric ? std::bit_cast<float>(values[c]) : 0.0f;
+  if (cols > 0) {
+    float* element = tree_.bodycolumns_.data() + (bodyrows_ - 1);
+    const int64_t stride = tree_.bodystride_;
+    const int64_t cells = std::min(length - 1, cols);
+    for (int64_t j = 0; j < cells; ++j) {
+      const cellref c = first + static_cast<cellref>(j);
+      element[j * stride] = kinds[c] == cellkind::numeric ? std::bit_cast<float>(values[c]) : 0.0f;
+    }
+    for (int64_t j = cells; j < cols; ++j) element[j * stride] = 0.0f;
   }
-  for (int64_t j = cells; j < cols; ++j) element[j * stride] = 0.0f;
   // Texts are stored in node order: the row's first body text begins where
   // the texts to be dropped do.
   for (size_t c = first; c < end; ++c) {

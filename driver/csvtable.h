@@ -39,7 +39,8 @@ void rf(int i, const std::vector<std::string>& args, csvtable& table);
 enum class tablebody {
   matrix,  // the data matrix
   // Only the checks getdatamatrix makes; `data` stays empty, and the body is
-  // read from the tree (as setupproblem reads the technique table).
+  // read from the tree, or taken from it when the tree holds it apart (as
+  // setupproblem does with the technique table).
   checked,
 };
 
