@@ -257,6 +257,7 @@ void csvparser::parse() {
     tree_.kinds_.resize(nodes_);
     tree_.values_.resize(nodes_);
   }
+  if (tree_.bodyapart_) flushrowblock();
   tree_.root_ = root_;
   placemisreadnumbers();
   // A body cell set apart is no node any more; its place keeps its text.
@@ -623,6 +624,8 @@ void csvparser::setrowapart(cellref head) {
     tree_.bodystride_ = static_cast<int64_t>(rows);
     // Left unset: every element of a body row is written when it is set apart.
     tree_.bodycolumns_.resize(static_cast<size_t>(cells));
+    bodycols_ = cols;
+    rowblock_.resize(static_cast<size_t>(kRowBlock * cols));
   }
   if (!tree_.bodyapart_) return;
   const cellkind* kinds = tree_.kinds_.data();
@@ -633,19 +636,17 @@ void csvparser::setrowapart(cellref head) {
     tree_.longrow_ = bodyrows_;
     tree_.longrowlength_ = length;
   }
-  // Body row i is element i - 1 of every column; a cell the row lacks is
+  // The row's values, as getdatamatrix gives them: a cell the row lacks is
   // 0.0, as is a text cell, and a cell past the last column is not kept.
   const cellref first = head + 2;
-  if (cols > 0) {
-    float* element = tree_.bodycolumns_.data() + (bodyrows_ - 1);
-    const int64_t stride = tree_.bodystride_;
-    const int64_t cells = std::min(length - 1, cols);
-    for (int64_t j = 0; j < cells; ++j) {
-      const cellref c = first + static_cast<cellref>(j);
-      element[j * stride] = kinds[c] == cellkind::numeric ? std::bit_cast<float>(values[c]) : 0.0f;
-    }
-    for (int64_t j = cells; j < cols; ++j) element[j * stride] = 0.0f;
+  float* row = rowblock_.data() + blockrows_ * cols;
+  const int64_t cells = std::min(length - 1, cols);
+  for (int64_t j = 0; j < cells; ++j) {
+    const cellref c = first + static_cast<cellref>(j);
+    row[j] = kinds[c] == cellkind::numeric ? std::bit_cast<float>(values[c]) : 0.0f;
   }
+  for (int64_t j = cells; j < cols; ++j) row[j] = 0.0f;
+  if (++blockrows_ == kRowBlock) flushrowblock();
   // Texts are stored in node order: the row's first body text begins where
   // the texts to be dropped do.
   for (size_t c = first; c < end; ++c) {
@@ -655,6 +656,22 @@ void csvparser::setrowapart(cellref head) {
     }
   }
   nodes_ = first;
+}
+
+void csvparser::flushrowblock() {
+  // Body row i is element i - 1 of every column; the block holds the rows
+  // that end with row bodyrows_.
+  const int64_t cols = bodycols_;
+  const int64_t stride = tree_.bodystride_;
+  const int64_t count = blockrows_;
+  blockrows_ = 0;
+  if (cols == 0 || count == 0) return;
+  float* columns = tree_.bodycolumns_.data() + (bodyrows_ - count);
+  const float* block = rowblock_.data();
+  for (int64_t j = 0; j < cols; ++j) {
+    float* column = columns + j * stride;
+    for (int64_t b = 0; b < count; ++b) column[b] = block[b * cols + j];
+  }
 }
 
 void csvparser::recordstop() {
