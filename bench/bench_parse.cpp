@@ -36,16 +36,21 @@ std::string table(int64_t rows, int64_t cols) {
   return s;
 }
 
+// Argument 1 is the tree's form: 0 whole, 1 the body apart in columns, as
+// the program reads its technique table.
 void BM_ParseCsvBytes(benchmark::State& state) {
   const int64_t n = state.range(0);
+  const ostrel::treeform form = state.range(1) == 0 ? ostrel::treeform::whole : ostrel::treeform::columns;
   const std::string bytes = table(2 * n + 1, n + 1);
   for (auto _ : state) {
-    ostrel::csvtree tree = ostrel::parsecsvbytes(bytes);
+    ostrel::csvtree tree = ostrel::parsecsvbytes(bytes, "", form);
     benchmark::DoNotOptimize(tree);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(bytes.size()));
 }
-BENCHMARK(BM_ParseCsvBytes)->Arg(400)->Arg(2500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseCsvBytes)
+    ->ArgsProduct({{400, 2500}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace ostrel {
 
@@ -36,6 +37,17 @@ struct hugepageallocator {
     if (p == nullptr) throw std::bad_alloc();
     advisehugepages(p, rounded);
     return static_cast<T*>(p);
+  }
+  // Elements are default-initialised, so a float is left as the memory
+  // holds it: a caller that wants zeros fills them (the checked arrays do),
+  // and one that writes every element first need not pay for a fill.
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
   void deallocate(T* p, size_t n) {
     if (n * sizeof(T) < kSmallest) {

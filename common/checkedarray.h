@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common/advisehugepages.h"
@@ -84,6 +85,7 @@ class array1 {
     int64_t n = extent(name, lo, hi);
     checkallocation(name, n, sizeof(T));
     data_.resize(static_cast<size_t>(n));
+    fill(T{});
   }
 
   T& operator[](int64_t i) { return data_[offset(i)]; }
@@ -134,6 +136,7 @@ class array2 {
     n2_ = extent(name, lo2, hi2);
     checkallocation(name, n1, n2_, sizeof(T));
     data_.resize(static_cast<size_t>(n1 * n2_));
+    fill(T{});
   }
 
   T& operator()(int64_t i, int64_t j) { return data_[offset(i, j)]; }
@@ -177,6 +180,25 @@ class array3 {
     n3_ = extent(name, lo3, hi3);
     checkallocation(name, n1, n2_ * n3_, sizeof(T));
     data_.resize(static_cast<size_t>(n1 * n2_ * n3_));
+    fill(T{});
+  }
+  // The same bounds, taking `storage` as the elements as they are, row-major;
+  // elements past the array's are dropped.  Checks and throws as above.
+  // REQUIRES: storage holds at least the array's elements.
+  array3(const char* name, int64_t lo1, int64_t hi1, int64_t lo2, int64_t hi2, int64_t lo3,
+         int64_t hi3, std::vector<T, hugepageallocator<T>>&& storage)
+      : name_(name), lo1_(lo1), hi1_(hi1), lo2_(lo2), hi2_(hi2), lo3_(lo3), hi3_(hi3) {
+    int64_t n1 = extent(name, lo1, hi1);
+    n2_ = extent(name, lo2, hi2);
+    n3_ = extent(name, lo3, hi3);
+    checkallocation(name, n1, n2_ * n3_, sizeof(T));
+    const size_t n = static_cast<size_t>(n1 * n2_ * n3_);
+    if (storage.size() < n) {
+      throw rangecheckerror(std::string(name) + " is given " + std::to_string(storage.size()) +
+                            " elements for " + std::to_string(n));
+    }
+    data_ = std::move(storage);
+    data_.resize(n);
   }
 
   T& operator()(int64_t i, int64_t j, int64_t k) { return data_[offset(i, j, k)]; }

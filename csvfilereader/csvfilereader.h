@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/advisehugepages.h"
 #include "common/checkedarray.h"
 
 namespace ostrel {
@@ -72,12 +73,14 @@ struct parsestop {
 };
 
 // Where a cell's field begins in the file: 1-based line and byte column (of
-// the opening quote for a quoted field), and whether the field was quoted.
+// the opening quote for a quoted field), whether the field was quoted, and
+// the cell's text, which outlives the cell when the body is dropped.
 struct cellplace {
-  cellref cell = nocell;
+  cellref cell = nocell;  // nocell once the cell is dropped or set apart
   uint32_t line = 0;
   uint32_t column = 0;
   bool quoted = false;
+  std::string text;
 };
 
 // A number written so that it reads as text (and so as 0 in the body).
@@ -116,6 +119,23 @@ struct uninitialisedallocator : std::allocator<T> {
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
+};
+
+// How a tree holds its body: the cells after the first of every row after
+// the first.
+enum class treeform {
+  whole,  // as nodes, like every other cell
+  // Apart from the nodes, column by column, as the values getdatamatrix
+  // gives (see csvtree::bodyapart): for a table whose body goes straight
+  // into an array of another layout.  Every row keeps its head and first
+  // cell as nodes, the first row all its cells, and the tree notes the first
+  // body row longer than the first row, so that the table view (headers,
+  // checkdatamatrix, getdatamatrix, bodyreader) gives what it gives for the
+  // whole tree; getcell and printcsv see only the nodes.  When the columns
+  // could take more room than the file bounds a full table to (rows much
+  // shorter than the first, line feeds in quotes), the tree is made whole
+  // instead.
+  columns,
 };
 
 // A parsed table.  Owns all its cells and texts; cellrefs index into it.
@@ -173,8 +193,30 @@ class csvtree {
   size_t memoryusage() const;
   size_t cellcount() const { return kinds_.size() - 1; }
 
+  // Whether the body is held apart from the nodes (treeform::columns):
+  // then the rows after the first have one node cell each, and the body
+  // values are read with bodyvalue, or taken out with takebody.
+  bool bodyapart() const { return bodyapart_; }
+  // With the body apart, the first body row (1-based, 0 for none) longer
+  // than the first row, and its number of cells.
+  int64_t longrow() const { return longrow_; }
+  int64_t longrowlength() const { return longrowlength_; }
+  // REQUIRES: bodyapart() and the body not taken; 1 <= i <= rows - 1 and
+  // 1 <= j <= cols - 1.  The value getdatamatrix gives at [i, j].
+  float bodyvalue(int64_t i, int64_t j) const {
+    return bodycolumns_[static_cast<size_t>((j - 1) * bodystride_ + (i - 1))];
+  }
+  // Whether takebody has taken the body.
+  bool bodytaken() const { return bodytaken_; }
+  // REQUIRES: bodyapart() and the body not taken.  Moves the body out:
+  // column j (1..cols-1) holds the values of body rows 1..rows-1 from
+  // element (j - 1) x `stride` on; elements after a column's rows are
+  // unset.  The tree keeps its headers and its long row.
+  std::vector<float, hugepageallocator<float>> takebody(int64_t& stride);
+
  private:
   friend class csvparser;
+  friend bool dropbody(csvtree& tree);
   // Node r is kinds_[r] and values_[r]; both stores always have one size.
   std::vector<cellkind, uninitialisedallocator<cellkind>> kinds_;
   std::vector<uint32_t, uninitialisedallocator<uint32_t>> values_;
@@ -184,6 +226,13 @@ class csvtree {
   cellref root_ = nocell;
   std::string source_;
   parsestop stop_;
+  // The body apart (treeform::columns): column j from (j - 1) x bodystride_.
+  bool bodyapart_ = false;
+  bool bodytaken_ = false;
+  std::vector<float, hugepageallocator<float>> bodycolumns_;
+  int64_t bodystride_ = 0;
+  int64_t longrow_ = 0;
+  int64_t longrowlength_ = 0;
 };
 
 inline csvcell csvtree::cell(cellref r) const {
@@ -199,7 +248,8 @@ inline csvcell csvtree::cell(cellref r) const {
 }
 
 // Reads the file named `path` whole and parses it.  A regular file is sized
-// and read in one read; a pipe, FIFO or character device (/dev/stdin, a
+// and mapped whole for the parse (where it cannot be mapped, read in one
+// read); a pipe, FIFO or character device (/dev/stdin, a
 // process substitution) is read to its end in as many reads as it takes,
 // holding at most kMaxFileSize bytes.  Either way the same bytes give the
 // same tree.  Reads and opens interrupted by a signal are tried again.
@@ -209,12 +259,14 @@ inline csvcell csvtree::cell(cellref r) const {
 // bytes have arrived, the rest unread), cannot be read whole (a read error,
 // or a regular file that gives fewer bytes than its size), or holds no row
 // once a trailing empty row is dropped.
-csvtree parsecsvfile(const std::string& path);
+// `form` says how the tree holds the body.
+csvtree parsecsvfile(const std::string& path, treeform form = treeform::whole);
 
 // Parses bytes held in memory as parsecsvfile parses a file's contents
 // (`source` names them in messages).  Empty tree when no row is left, and,
 // as for a file, when there are kMaxFileSize bytes or more.
-csvtree parsecsvbytes(std::string_view bytes, const std::string& source = "");
+csvtree parsecsvbytes(std::string_view bytes, const std::string& source = "",
+                      treeform form = treeform::whole);
 
 // rowcount of the tree: the number of rows (0 for an empty tree).
 int64_t rowcount(const csvtree& tree);
@@ -231,13 +283,26 @@ array1<cellref> getcolheaders(const csvtree& tree);
 // first, and notenoughmemory when the matrix would not fit.
 array2<float> getdatamatrix(const csvtree& tree);
 
+// Drops every cell of `tree` but the ones its header arrays are made of: the
+// whole first row, and the head and first cell of every other row.  The
+// tree keeps its rows, so rowcount stays, but every row after the first is
+// left with one cell: the body is gone.  Cells of the first row keep their
+// references; the other rows' heads and first cells are renumbered, so row
+// headers taken before are stale and getrowheaders must be asked again.
+// The places of misread numbers keep their texts, with their cell nocell.
+// For a caller that has read the body and needs only the headers from then
+// on: the nodes and texts of the body, and the body set apart, are given
+// back.  Returns whether any cell was dropped (and so rows renumbered).
+bool dropbody(csvtree& tree);
+
 // Throws what getdatamatrix throws for `tree`, and nothing otherwise, without
 // making the matrix: for a reader that takes the body row by row instead.
 void checkdatamatrix(const csvtree& tree);
 
 // The body of a tree row by row, each row as getdatamatrix lays it out, for
 // a caller that arranges it another way and need not hold the matrix too.
-// The tree must outlive the reader.
+// The tree must outlive the reader.  Throws rangecheckerror when the tree's
+// body was taken (takebody).
 class bodyreader {
  public:
   explicit bodyreader(const csvtree& tree);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/advisehugepages.h"
+#include "common/memorylimit.h"
 #include "csvfilereader/numberconversion.h"
 
 namespace ostrel {
@@ -212,10 +213,11 @@ void countseparators(const unsigned char* data, size_t size, size_t& commas, siz
 }  // namespace
 
 csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree& tree,
-                     parseform form)
+                     parseform form, treeform shape)
     : data_(reinterpret_cast<const unsigned char*>(bytes.data())),
       size_(bytes.size()),
       plain_(form == parseform::plain),
+      apart_(shape == treeform::columns),
       tree_(tree) {
   tree_.source_ = source;
   // Every row is a head and one cell more than it has commas, and every text
@@ -229,6 +231,7 @@ csvparser::csvparser(std::string_view bytes, const std::string& source, csvtree&
   } else {
     countseparators(data_, size_, commas, linefeeds);
   }
+  linefeeds_ = linefeeds;
   size_t rows = linefeeds + 1;
   size_t fields = rows + commas;
   // Sized, not only reserved, so that a node is one store into each; the new
@@ -247,8 +250,20 @@ void csvparser::parse() {
   tree_.values_.resize(nodes_);
   recordstop();
   removetrailingnull(root_);
+  // The last row, unless it was dropped, is set apart here: no line feed
+  // started a row after it.
+  if (apart_ && root_ != nocell && currentrow_ != root_ && currentrow_ < tree_.kinds_.size()) {
+    setrowapart(currentrow_);
+    tree_.kinds_.resize(nodes_);
+    tree_.values_.resize(nodes_);
+  }
+  if (tree_.bodyapart_) flushrowblock();
   tree_.root_ = root_;
   placemisreadnumbers();
+  // A body cell set apart is no node any more; its place keeps its text.
+  if (tree_.bodyapart_) {
+    for (cellplace& place : tree_.misreadnumbers_) place.cell = nocell;
+  }
   // The reserve above is an upper bound; give back a store that used less
   // than half of it (for a table of numbers, nearly all of the text store).
   if (tree_.kinds_.capacity() > 2 * tree_.kinds_.size()) tree_.kinds_.shrink_to_fit();
@@ -318,6 +333,7 @@ void csvparser::parseheader() {
 }
 
 void csvparser::startrow() {
+  if (apart_ && currentrow_ != root_) setrowapart(currentrow_);
   cellref row = newcell(cellkind::linestart);
   tree_.values_[currentrow_] = row;  // the current row's nextrow
   currentrow_ = row;
@@ -563,6 +579,7 @@ void csvparser::notemisreadnumber(std::string_view text, size_t at, bool quoted)
   cellplace place;
   place.cell = currentcell_;
   place.quoted = quoted;
+  place.text = std::string(text);
   tree_.misreadnumbers_.push_back(place);
   misreadoffsets_.push_back(static_cast<uint32_t>(at));
 }
@@ -586,6 +603,74 @@ void csvparser::placemisreadnumbers() {
     scanned = at;
     places[k].line = line;
     places[k].column = static_cast<uint32_t>(at - linestart + 1);
+  }
+}
+
+void csvparser::setrowapart(cellref head) {
+  ++bodyrows_;
+  // The first row's cells are the nodes between the root and the first body
+  // row's head: the columns are the cells after its first.
+  const int64_t cols = static_cast<int64_t>(tree_.values_[root_]) - static_cast<int64_t>(root_) - 2;
+  if (!decided_) {
+    decided_ = true;
+    // A full table's body of `rows` x `cols` cells has a comma before each
+    // cell after a row's first, so it cannot be larger than the text: a
+    // bound larger than that comes from short rows or from line feeds in
+    // quotes, and there the nodes may take much less than the columns.
+    const uint64_t rows = static_cast<uint64_t>(linefeeds_);
+    const uint64_t cells = rows * static_cast<uint64_t>(cols);
+    if (cells > static_cast<uint64_t>(size_) || cells * sizeof(float) > memorylimit()) return;
+    tree_.bodyapart_ = true;
+    tree_.bodystride_ = static_cast<int64_t>(rows);
+    // Left unset: every element of a body row is written when it is set apart.
+    tree_.bodycolumns_.resize(static_cast<size_t>(cells));
+    bodycols_ = cols;
+    rowblock_.resize(static_cast<size_t>(kRowBlock * cols));
+  }
+  if (!tree_.bodyapart_) return;
+  const cellkind* kinds = tree_.kinds_.data();
+  const uint32_t* values = tree_.values_.data();
+  const size_t end = nodes_;  // one past the row's last cell
+  const int64_t length = static_cast<int64_t>(end - head) - 1;
+  if (length > cols + 1 && tree_.longrow_ == 0) {
+    tree_.longrow_ = bodyrows_;
+    tree_.longrowlength_ = length;
+  }
+  // The row's values, as getdatamatrix gives them: a cell the row lacks is
+  // 0.0, as is a text cell, and a cell past the last column is not kept.
+  const cellref first = head + 2;
+  float* row = rowblock_.data() + blockrows_ * cols;
+  const int64_t cells = std::min(length - 1, cols);
+  for (int64_t j = 0; j < cells; ++j) {
+    const cellref c = first + static_cast<cellref>(j);
+    row[j] = kinds[c] == cellkind::numeric ? std::bit_cast<float>(values[c]) : 0.0f;
+  }
+  for (int64_t j = cells; j < cols; ++j) row[j] = 0.0f;
+  if (++blockrows_ == kRowBlock) flushrowblock();
+  // Texts are stored in node order: the row's first body text begins where
+  // the texts to be dropped do.
+  for (size_t c = first; c < end; ++c) {
+    if (kinds[c] == cellkind::alpha) {
+      tree_.texts_.resize(values[c]);
+      break;
+    }
+  }
+  nodes_ = first;
+}
+
+void csvparser::flushrowblock() {
+  // Body row i is element i - 1 of every column; the block holds the rows
+  // that end with row bodyrows_.
+  const int64_t cols = bodycols_;
+  const int64_t stride = tree_.bodystride_;
+  const int64_t count = blockrows_;
+  blockrows_ = 0;
+  if (cols == 0 || count == 0) return;
+  float* columns = tree_.bodycolumns_.data() + (bodyrows_ - count);
+  const float* block = rowblock_.data();
+  for (int64_t j = 0; j < cols; ++j) {
+    float* column = columns + j * stride;
+    for (int64_t b = 0; b < count; ++b) column[b] = block[b * cols + j];
   }
 }
 

@@ -29,8 +29,9 @@ class csvparser {
  public:
   // Will parse `bytes` into the new tree `tree`, which is named `source`.
   // REQUIRES: bytes.size() < kMaxFileSize.
+  // `shape` says how the tree is to hold the body.
   csvparser(std::string_view bytes, const std::string& source, csvtree& tree,
-            parseform form = parseform::fast);
+            parseform form = parseform::fast, treeform shape = treeform::whole);
 
   // Runs the grammar over the whole text, drops a trailing empty row and
   // records where the grammar stopped.
@@ -113,6 +114,13 @@ class csvparser {
   void notemisreadnumber(std::string_view text, size_t at, bool quoted);
   /// Turns the byte offsets of the kept places into lines and columns.
   void placemisreadnumbers();
+  /// With treeform::columns, once the row whose head is `head` is complete
+  /// (its last cell is the last node made): writes its body cells into the
+  /// body columns and drops them and their texts from the stores.  The
+  /// first call decides whether the body is set apart at all.
+  void setrowapart(cellref head);
+  /// Writes the body rows gathered in rowblock_ into the body columns.
+  void flushrowblock();
   /// Fills in the tree's parsestop from where the grammar ended.
   void recordstop();
   /// The 1-based line and column of byte `at`.
@@ -121,6 +129,17 @@ class csvparser {
   const unsigned char* data_;
   size_t size_;
   bool plain_;
+  bool apart_;             // treeform::columns asked for
+  bool decided_ = false;   // whether the body is set apart has been decided
+  size_t linefeeds_ = 0;   // of the whole text: no more body rows than this
+  int64_t bodyrows_ = 0;   // body rows set apart so far
+  // The body rows set apart but not yet written into the columns, row by
+  // row, each of the columns' count: written kRowBlock at a time, so that
+  // each column gets a run of values rather than one value per row.
+  static constexpr int64_t kRowBlock = 16;
+  std::vector<float> rowblock_;
+  int64_t blockrows_ = 0;  // rows held in rowblock_
+  int64_t bodycols_ = 0;   // columns of the body set apart
   size_t position_ = 0;
   size_t tokenstart_ = 0;  // first byte of the current field
   size_t tokenend_ = 0;    // the byte that ended the current unquoted field

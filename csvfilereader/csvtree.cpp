@@ -1,5 +1,7 @@
 #include "csvfilereader/csvfilereader.h"
 
+#include <utility>
+
 namespace ostrel {
 
 // A node is a kind byte and a 4-byte value, held in two stores: 5 bytes.
@@ -19,7 +21,14 @@ std::string_view csvtree::text(cellref r) const {
 
 size_t csvtree::memoryusage() const {
   return kinds_.capacity() * sizeof(cellkind) + values_.capacity() * sizeof(uint32_t) +
-         texts_.capacity() + misreadnumbers_.capacity() * sizeof(cellplace);
+         texts_.capacity() + misreadnumbers_.capacity() * sizeof(cellplace) +
+         bodycolumns_.capacity() * sizeof(float);
+}
+
+std::vector<float, hugepageallocator<float>> csvtree::takebody(int64_t& stride) {
+  stride = bodystride_;
+  bodytaken_ = true;
+  return std::move(bodycolumns_);
 }
 
 }  // namespace ostrel

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,16 +48,41 @@ ssize_t readretrying(int fd, char* into, size_t bytes) {
   return got;
 }
 
-// The bytes of one file, held for the parse.
+// The bytes of one file, held for the parse: read into `buffer`, or, for a
+// regular file, mapped.
 struct filebytes {
+  filebytes() = default;
+  filebytes(const filebytes&) = delete;
+  filebytes& operator=(const filebytes&) = delete;
+  ~filebytes() {
+    if (mapped != nullptr) munmap(mapped, size);
+  }
+  const char* data() const { return mapped != nullptr ? static_cast<const char*>(mapped) : buffer.get(); }
+
   std::unique_ptr<char[]> buffer;
+  void* mapped = nullptr;
   size_t size = 0;
 };
 
-// A regular file: sized first, then read with one read of that size.  False
-// when it is kMaxFileSize bytes or longer or the read brings fewer bytes.
+// Maps a regular file of `size` bytes (not 0) read-only, every page of it at
+// once.  A file the system has in its cache is then read where it lies:
+// no fresh memory to be zeroed and no copy, which for a large table is a
+// good part of the load.  False when the file cannot be mapped (some kinds
+// of file system refuse), for the caller to read it instead.
+bool mapregular(int fd, size_t size, filebytes& bytes) {
+  void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (p == MAP_FAILED) return false;
+  bytes.mapped = p;
+  bytes.size = size;
+  return true;
+}
+
+// A regular file: sized first, then mapped, or read with one read of that
+// size.  False when it is kMaxFileSize bytes or longer or the read brings
+// fewer bytes.
 bool readregular(int fd, const struct stat& info, filebytes& bytes) {
   if (info.st_size >= kMaxFileSize) return false;
+  if (info.st_size > 0 && mapregular(fd, static_cast<size_t>(info.st_size), bytes)) return true;
   bytes.size = static_cast<size_t>(info.st_size);
   // Sized to the file and left uninitialised: the read fills it whole.
   bytes.buffer = std::make_unique_for_overwrite<char[]>(bytes.size + 1);
@@ -89,17 +115,17 @@ bool readstream(int fd, filebytes& bytes) {
 
 }  // namespace
 
-csvtree parsecsvbytes(std::string_view bytes, const std::string& source) {
+csvtree parsecsvbytes(std::string_view bytes, const std::string& source, treeform form) {
   csvtree tree;
   if (static_cast<uint64_t>(bytes.size()) >= static_cast<uint64_t>(kMaxFileSize)) {
     bytes = std::string_view();
   }
-  csvparser parser(bytes, source, tree);
+  csvparser parser(bytes, source, tree, parseform::fast, form);
   parser.parse();
   return tree;
 }
 
-csvtree parsecsvfile(const std::string& path) {
+csvtree parsecsvfile(const std::string& path, treeform form) {
   // A failed load is the empty tree, still named after the file.
   auto failed = [&path] { return parsecsvbytes(std::string_view(), path); };
   // The path is used whole: one holding a NUL byte names no file.
@@ -116,7 +142,7 @@ csvtree parsecsvfile(const std::string& path) {
     whole = readstream(file.get(), bytes);
   }
   if (!whole) return failed();
-  return parsecsvbytes(std::string_view(bytes.buffer.get(), bytes.size), path);
+  return parsecsvbytes(std::string_view(bytes.data(), bytes.size), path, form);
 }
 
 }  // namespace ostrel

@@ -52,12 +52,12 @@ void checkmatrixsize(const csvtree& tree, int64_t m, int64_t n) {
   checkallocation(what.c_str(), m, n, sizeof(float));
 }
 
-// The line for body row i (the file's row i + 1, whose head is `row`) when
-// it is longer than the first row's n + 1 cells.
-[[noreturn]] void throwlongrow(const csvtree& tree, int64_t i, cellref row, int64_t n) {
+// The line for body row i (the file's row i + 1) of `length` cells, longer
+// than the first row's n + 1.
+[[noreturn]] void throwlongrow(const csvtree& tree, int64_t i, int64_t length, int64_t n) {
   std::string file = tree.source().empty() ? std::string() : tree.source() + " ";
   throw rangecheckerror(file + "row " + std::to_string(i + 1) + " has " +
-                        std::to_string(tree.rowlength(row)) + " cells, the first row " +
+                        std::to_string(length) + " cells, the first row " +
                         std::to_string(n + 1));
 }
 
@@ -67,15 +67,25 @@ bodyreader::bodyreader(const csvtree& tree)
     : tree_(tree),
       rows_(std::max<int64_t>(rowcount(tree) - 1, 0)),
       cols_(std::max<int64_t>(colcount(tree) - 1, 0)),
-      row_(tree.empty() ? nocell : tree.nextrow(tree.root())) {}
+      row_(tree.empty() ? nocell : tree.nextrow(tree.root())) {
+  if (tree.bodytaken()) {
+    throw rangecheckerror("the body of " + tree.source() + " was taken out of its tree");
+  }
+}
 
 bool bodyreader::next(float* values) {
   if (row_ == nocell) return false;
   ++read_;
+  if (tree_.bodyapart()) {
+    if (read_ == tree_.longrow()) throwlongrow(tree_, read_, tree_.longrowlength(), cols_);
+    for (int64_t j = 0; j < cols_; ++j) values[j] = tree_.bodyvalue(read_, j + 1);
+    row_ = tree_.nextrow(row_);
+    return true;
+  }
   const cellref header = tree_.next(row_);
   int64_t j = 0;
   for (cellref c = tree_.next(header); c != nocell; c = tree_.next(c)) {
-    if (j == cols_) throwlongrow(tree_, read_, row_, cols_);
+    if (j == cols_) throwlongrow(tree_, read_, tree_.rowlength(row_), cols_);
     values[j++] = tree_.kind(c) == cellkind::numeric ? tree_.number(c) : 0.0f;
   }
   // A short row lacks its last cells: they read as 0.0.
@@ -88,9 +98,13 @@ void checkdatamatrix(const csvtree& tree) {
   const int64_t n = std::max<int64_t>(colcount(tree) - 1, 0);
   checkmatrixsize(tree, std::max<int64_t>(rowcount(tree) - 1, 0), n);
   if (tree.empty()) return;
+  if (tree.bodyapart()) {
+    if (tree.longrow() != 0) throwlongrow(tree, tree.longrow(), tree.longrowlength(), n);
+    return;
+  }
   int64_t i = 1;
   for (cellref row = tree.nextrow(tree.root()); row != nocell; row = tree.nextrow(row)) {
-    if (tree.rowlength(row) > n + 1) throwlongrow(tree, i, row, n);
+    if (tree.rowlength(row) > n + 1) throwlongrow(tree, i, tree.rowlength(row), n);
     ++i;
   }
 }

@@ -39,7 +39,8 @@ void rf(int i, const std::vector<std::string>& args, csvtable& table);
 enum class tablebody {
   matrix,  // the data matrix
   // Only the checks getdatamatrix makes; `data` stays empty, and the body is
-  // read from the tree (as setupproblem reads the technique table).
+  // read from the tree, or taken from it when the tree holds it apart (as
+  // setupproblem does with the technique table).
   checked,
 };
 
@@ -47,6 +48,11 @@ enum class tablebody {
 // `body` says, its data matrix.  Throws rangecheckerror or notenoughmemory as
 // getdatamatrix does, either way.
 void maketable(csvtree tree, csvtable& table, tablebody body = tablebody::matrix);
+
+// Drops the body of `table`'s tree (see dropbody) once it has been read,
+// and takes its row headers again: the headers stay, as texts and numbers,
+// and so do the places of misread numbers.
+void keepheadersonly(csvtable& table);
 
 }  // namespace ostrel
 

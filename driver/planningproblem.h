@@ -23,8 +23,9 @@ struct planningproblem {
 // R = rows div 2 each: inputs of products 0..R-1, then their outputs (an odd
 // last row is not used); targets and stocks are the first data row of their
 // tables.  Throws rangecheckerror when the target or resource table has
-// columns but no data row.
-planningproblem setupproblem(const csvtable& techniquetable, const csvtable& targettable,
+// columns but no data row.  A technique table whose tree holds its body
+// apart gives its body columns to the technique array (csvtree::takebody).
+planningproblem setupproblem(csvtable& techniquetable, const csvtable& targettable,
                              const csvtable& resourcetable);
 
 // Appends the six-line report to `out`: "intensities", the technique names,

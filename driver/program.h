@@ -48,9 +48,11 @@ struct runoptions {
 // With an LP file, writes it once the model has passed the optimiser's
 // checks, before the run; when it cannot be written, sets `writefailure` to
 // the line for standard error and returns kExitWriteFailed without running.
+// Once the problem is set up, the technique table keeps only its headers
+// (keepheadersonly): its body is in the technique array.
 // Returns the exit status.  runprogram calls it after loading; the fuzzing
 // harness calls it on tables parsed from memory.
-int planandreport(const csvtable& techniquetable, const csvtable& targettable,
+int planandreport(csvtable& techniquetable, const csvtable& targettable,
                   const csvtable& resourcetable, std::string& out,
                   warninglog* warnings = nullptr, const runoptions& options = {},
                   std::string* writefailure = nullptr);

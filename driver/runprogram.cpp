@@ -75,11 +75,13 @@ int withfailures(std::string& out, Work work) {
 
 }  // namespace
 
-int planandreport(const csvtable& techniquetable, const csvtable& targettable,
+int planandreport(csvtable& techniquetable, const csvtable& targettable,
                   const csvtable& resourcetable, std::string& out, warninglog* warnings,
                   const runoptions& options, std::string* writefailure) {
   return withfailures(out, [&]() {
     planningproblem problem = setupproblem(techniquetable, targettable, resourcetable);
+    // The body is in the technique array now; the run needs only the names.
+    keepheadersonly(techniquetable);
     if (warnings != nullptr) {
       warnmisreadnumbers({&techniquetable, &targettable, &resourcetable}, *warnings);
       warnnamesdisagree(techniquetable, targettable, resourcetable, *warnings);

@@ -9,7 +9,7 @@ namespace {
 
 // "FILE:LINE:COLUMN: warning: " and what the cell at `place` holds.
 std::string misreadline(const csvtree& tree, const cellplace& place) {
-  std::string text(tree.text(place.cell));
+  std::string text(place.text);
   misreadnumber found;
   findmisreadnumber(text, found);
   // A carriage return kept from a Windows line end is not shown.

@@ -95,14 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   }
   ostrel::csvtable tables[3];
   for (int k = 0; k < 3; ++k) {
-    ostrel::csvtree tree = ostrel::parsecsvbytes(pieces[k], "table" + std::to_string(k + 1));
+    ostrel::csvtree tree = ostrel::parsecsvbytes(
+        pieces[k], "table" + std::to_string(k + 1),
+        k == 0 ? ostrel::treeform::columns : ostrel::treeform::whole);
     if (tree.empty()) return 0;
     if (k == 0 && (ostrel::colcount(tree) - 1 > kMaxTechniques ||
                    ostrel::rowcount(tree) - 1 > 2 * kMaxProducts + 1)) {
       return 0;
     }
     try {
-      // As the program loads them: the technique table's body only checked.
+      // As the program loads them: the technique table's body set apart and
+      // only checked.
       ostrel::maketable(std::move(tree), tables[k],
                         k == 0 ? ostrel::tablebody::checked : ostrel::tablebody::matrix);
     } catch (const ostrel::rangecheckerror&) {

@@ -220,6 +220,56 @@ void checktableview(const csvtree& tree) {
   }
 }
 
+// The same input read with its body apart from the tree gives the same
+// table: shape, headers, stop, misread numbers, and the body or the same
+// refusal of it.
+void comparebodyapart(const csvtree& tree, std::string_view input) {
+  csvtree apart = ostrel::parsecsvbytes(input, "fuzz.csv", ostrel::treeform::columns);
+  check(apart.empty() == tree.empty(), "emptiness differs with the body apart");
+  check(ostrel::rowcount(apart) == ostrel::rowcount(tree), "rowcount differs with the body apart");
+  check(ostrel::colcount(apart) == ostrel::colcount(tree), "colcount differs with the body apart");
+  ostrel::array1<cellref> rows = ostrel::getrowheaders(tree), apartrows = ostrel::getrowheaders(apart);
+  for (int64_t i = 1; i <= rows.hi(); ++i) {
+    check(ostrel::headertext(tree, rows[i]) == ostrel::headertext(apart, apartrows[i]),
+          "row header differs with the body apart");
+  }
+  ostrel::array1<cellref> cols = ostrel::getcolheaders(tree), apartcols = ostrel::getcolheaders(apart);
+  for (int64_t j = 1; j <= cols.hi(); ++j) {
+    check(ostrel::headertext(tree, cols[j]) == ostrel::headertext(apart, apartcols[j]),
+          "column header differs with the body apart");
+  }
+  const ostrel::parsestop& a = tree.stop();
+  const ostrel::parsestop& b = apart.stop();
+  check(a.early == b.early && a.unclosedquote == b.unclosedquote && a.line == b.line &&
+            a.column == b.column && a.byte == b.byte,
+        "stop differs with the body apart");
+  check(tree.misreadnumbercount() == apart.misreadnumbercount(), "misread count differs with the body apart");
+  check(tree.misreadnumbers().size() == apart.misreadnumbers().size(), "misread places differ with the body apart");
+  for (size_t k = 0; k < tree.misreadnumbers().size(); ++k) {
+    const ostrel::cellplace& p = tree.misreadnumbers()[k];
+    const ostrel::cellplace& q = apart.misreadnumbers()[k];
+    check(p.line == q.line && p.column == q.column && p.quoted == q.quoted && p.text == q.text,
+          "misread place differs with the body apart");
+  }
+  std::string refused, apartrefused;
+  try {
+    ostrel::checkdatamatrix(tree);
+  } catch (const std::exception& e) {
+    refused = e.what();
+  }
+  try {
+    ostrel::checkdatamatrix(apart);
+  } catch (const std::exception& e) {
+    apartrefused = e.what();
+  }
+  check(refused == apartrefused, "the body is refused otherwise with the body apart");
+  if (!refused.empty() || rows.hi() * cols.hi() > (int64_t{1} << 20)) return;
+  ostrel::array2<float> data = ostrel::getdatamatrix(tree), apartdata = ostrel::getdatamatrix(apart);
+  for (size_t k = 0; k < data.elementcount(); ++k) {
+    check(samebits(data.data()[k], apartdata.data()[k]), "body differs with the body apart");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -236,5 +286,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   comparetrees(tree, plain, size);
   comparewithplainform(tree, input);
   checktableview(tree);
+  comparebodyapart(tree, input);
   return 0;
 }

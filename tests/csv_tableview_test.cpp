@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,6 +67,51 @@ TEST(TableView, HeadersReferToTheTreesCells) {
   array1<cellref> row = getrowheaders(tree);
   EXPECT_EQ(col[1], getcell(tree, tree.root(), 1, 2));
   EXPECT_EQ(row[1], getcell(tree, tree.root(), 2, 1));
+}
+
+std::string printed(const csvtree& tree) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* f = open_memstream(&buffer, &size);
+  EXPECT_NE(f, nullptr);
+  printcsv(f, tree, tree.root());
+  std::fclose(f);
+  std::string out(buffer, size);
+  std::free(buffer);
+  return out;
+}
+
+TEST(TableView, DropBodyKeepsTheHeadersTheirTextsAndTheMisreadPlaces) {
+  // Texts in the body before and after kept ones, a numeric row header, a
+  // short row, a quoted header and misread numbers: each kept text moves
+  // down over dropped ones.
+  csvtree tree = parsecsvbytes(
+      "corner,\"p 1\",p2,3\n"
+      "r1,x,\"-1\",yy\n"
+      "7,1,2,3\n"
+      "r3,.5\n"
+      "\"r,4\",zzz, 6,q\n");
+  ASSERT_FALSE(tree.empty());
+  EXPECT_TRUE(dropbody(tree));
+  EXPECT_EQ(printed(tree), "\"corner\",\"p 1\",\"p2\",3\n\"r1\"\n7\n\"r3\"\n\"r,4\"");
+  EXPECT_EQ(rowcount(tree), 5);
+  EXPECT_EQ(colcount(tree), 4);
+  EXPECT_EQ(texts(tree, getcolheaders(tree)), (strings{"p 1", "p2", "3"}));
+  EXPECT_EQ(texts(tree, getrowheaders(tree)), (strings{"r1", "7", "r3", "r,4"}));
+  EXPECT_EQ(tree.misreadnumbercount(), 3);
+  std::vector<std::string> misread;
+  for (const cellplace& place : tree.misreadnumbers()) {
+    EXPECT_EQ(place.cell, nocell);
+    misread.push_back(std::to_string(place.line) + ":" + std::to_string(place.column) + " " +
+                      place.text);
+  }
+  EXPECT_EQ(misread, (strings{"2:6 -1", "4:4 .5", "5:11  6"}));
+  // Once more changes nothing, and a tree of one row is its header row.
+  EXPECT_FALSE(dropbody(tree));
+  EXPECT_EQ(printed(tree), "\"corner\",\"p 1\",\"p2\",3\n\"r1\"\n7\n\"r3\"\n\"r,4\"");
+  csvtree header = parsecsvbytes("a,b\n");
+  EXPECT_FALSE(dropbody(header));
+  EXPECT_EQ(printed(header), "\"a\",\"b\"");
 }
 
 struct shapecase {
