@@ -248,8 +248,7 @@ inline csvcell csvtree::cell(cellref r) const {
 }
 
 // Reads the file named `path` whole and parses it.  A regular file is sized
-// and mapped whole for the parse (where it cannot be mapped, read in one
-// read); a pipe, FIFO or character device (/dev/stdin, a
+// and read in one read; a pipe, FIFO or character device (/dev/stdin, a
 // process substitution) is read to its end in as many reads as it takes,
 // holding at most kMaxFileSize bytes.  Either way the same bytes give the
 // same tree.  Reads and opens interrupted by a signal are tried again.

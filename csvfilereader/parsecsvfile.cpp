@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,41 +47,16 @@ ssize_t readretrying(int fd, char* into, size_t bytes) {
   return got;
 }
 
-// The bytes of one file, held for the parse: read into `buffer`, or, for a
-// regular file, mapped.
+// The bytes of one file, held for the parse.
 struct filebytes {
-  filebytes() = default;
-  filebytes(const filebytes&) = delete;
-  filebytes& operator=(const filebytes&) = delete;
-  ~filebytes() {
-    if (mapped != nullptr) munmap(mapped, size);
-  }
-  const char* data() const { return mapped != nullptr ? static_cast<const char*>(mapped) : buffer.get(); }
-
   std::unique_ptr<char[]> buffer;
-  void* mapped = nullptr;
   size_t size = 0;
 };
 
-// Maps a regular file of `size` bytes (not 0) read-only, every page of it at
-// once.  A file the system has in its cache is then read where it lies:
-// no fresh memory to be zeroed and no copy, which for a large table is a
-// good part of the load.  False when the file cannot be mapped (some kinds
-// of file system refuse), for the caller to read it instead.
-bool mapregular(int fd, size_t size, filebytes& bytes) {
-  void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  if (p == MAP_FAILED) return false;
-  bytes.mapped = p;
-  bytes.size = size;
-  return true;
-}
-
-// A regular file: sized first, then mapped, or read with one read of that
-// size.  False when it is kMaxFileSize bytes or longer or the read brings
-// fewer bytes.
+// A regular file: sized first, then read with one read of that size.  False
+// when it is kMaxFileSize bytes or longer or the read brings fewer bytes.
 bool readregular(int fd, const struct stat& info, filebytes& bytes) {
   if (info.st_size >= kMaxFileSize) return false;
-  if (info.st_size > 0 && mapregular(fd, static_cast<size_t>(info.st_size), bytes)) return true;
   bytes.size = static_cast<size_t>(info.st_size);
   // Sized to the file and left uninitialised: the read fills it whole.
   bytes.buffer = std::make_unique_for_overwrite<char[]>(bytes.size + 1);
@@ -142,7 +116,7 @@ csvtree parsecsvfile(const std::string& path, treeform form) {
     whole = readstream(file.get(), bytes);
   }
   if (!whole) return failed();
-  return parsecsvbytes(std::string_view(bytes.data(), bytes.size), path, form);
+  return parsecsvbytes(std::string_view(bytes.buffer.get(), bytes.size), path, form);
 }
 
 }  // namespace ostrel
