@@ -210,6 +210,8 @@ runwork countwork(const std::string& techniquepath, const std::string& targetpat
 
   runwork work;
   planningproblem counted = setupproblem(techniquetable, targettable, resourcetable);
+  // The program's run gets a copy: set-up takes the technique table's body.
+  planningproblem plain = counted;
   checkmodel(counted.techniques, counted.targets, counted.resources, counted.multipliers,
              counted.intensities);
   array1<int64_t> outputindex = outputindexof(counted.techniques);
@@ -238,7 +240,6 @@ runwork countwork(const std::string& techniquepath, const std::string& targetpat
     run.freeheapspace();
 
     // The program's run of the same model.
-    planningproblem plain = setupproblem(techniquetable, targettable, resourcetable);
     optimiser = optimisers::elvards;
     stepsize = kStartStepsize;
     try {
