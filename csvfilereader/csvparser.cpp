@@ -338,6 +338,7 @@ void csvparser::startrow() {
   tree_.values_[currentrow_] = row;  // the current row's nextrow
   currentrow_ = row;
   currentcell_ = row;
+  rowtext_ = nocell;
 }
 
 void csvparser::parserecord() {
@@ -525,6 +526,7 @@ void csvparser::setalpha(std::string_view text) {
   std::vector<unsigned char>& store = tree_.texts_;
   tree_.kinds_[currentcell_] = cellkind::alpha;
   tree_.values_[currentcell_] = static_cast<uint32_t>(store.size());
+  if (rowtext_ == nocell && currentcell_ > currentrow_ + 1) rowtext_ = currentcell_;
   store.push_back(static_cast<unsigned char>(text.size()));
   store.insert(store.end(), text.begin(), text.end());
 }
@@ -641,20 +643,21 @@ void csvparser::setrowapart(cellref head) {
   const cellref first = head + 2;
   float* row = rowblock_.data() + blockrows_ * cols;
   const int64_t cells = std::min(length - 1, cols);
-  for (int64_t j = 0; j < cells; ++j) {
-    const cellref c = first + static_cast<cellref>(j);
-    row[j] = kinds[c] == cellkind::numeric ? std::bit_cast<float>(values[c]) : 0.0f;
+  if (rowtext_ == nocell) {
+    // Every body cell is a number: its value's bits are the element's.
+    std::memcpy(row, values + first, static_cast<size_t>(std::max<int64_t>(cells, 0)) * sizeof(float));
+  } else {
+    for (int64_t j = 0; j < cells; ++j) {
+      const cellref c = first + static_cast<cellref>(j);
+      row[j] = kinds[c] == cellkind::numeric ? std::bit_cast<float>(values[c]) : 0.0f;
+    }
+    // Texts are stored in node order: the row's first body text begins
+    // where the texts to be dropped do.
+    tree_.texts_.resize(values[rowtext_]);
   }
   for (int64_t j = cells; j < cols; ++j) row[j] = 0.0f;
   if (++blockrows_ == kRowBlock) flushrowblock();
-  // Texts are stored in node order: the row's first body text begins where
-  // the texts to be dropped do.
-  for (size_t c = first; c < end; ++c) {
-    if (kinds[c] == cellkind::alpha) {
-      tree_.texts_.resize(values[c]);
-      break;
-    }
-  }
+  rowtext_ = nocell;
   nodes_ = first;
 }
 
