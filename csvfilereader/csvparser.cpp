@@ -647,8 +647,9 @@ void csvparser::setrowapart(cellref head) {
   float* row = rowblock_.data() + blockrows_ * cols;
   const int64_t cells = std::min(length - 1, cols);
   if (rowtext_ == nocell) {
-    // Every body cell is a number: its value's bits are the element's.
-    std::memcpy(row, values + first, static_cast<size_t>(std::max<int64_t>(cells, 0)) * sizeof(float));
+    // Every body cell is a number: its value's bits are the element's.  (A
+    // table of no columns has no block to copy into.)
+    if (cells > 0) std::memcpy(row, values + first, static_cast<size_t>(cells) * sizeof(float));
   } else {
     for (int64_t j = 0; j < cells; ++j) {
       const cellref c = first + static_cast<cellref>(j);
