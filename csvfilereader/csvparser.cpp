@@ -181,6 +181,9 @@ void countseparatorsplain(const unsigned char* data, size_t size, size_t& commas
 // where the machine has one, and plain code where not.
 using sixteenbytes = unsigned char __attribute__((vector_size(16)));
 
+// Four floats side by side, for turning rows into columns.
+using fourfloats = float __attribute__((vector_size(16)));
+
 // Same counts as countseparatorsplain, sixteen bytes at a time: each byte
 // lane of a running count gains 1 per match (a comparison gives 0 or all
 // ones, that is -1) and is summed before it can reach 256.
@@ -338,6 +341,7 @@ void csvparser::startrow() {
   tree_.values_[currentrow_] = row;  // the current row's nextrow
   currentrow_ = row;
   currentcell_ = row;
+  rowtext_ = nocell;
 }
 
 void csvparser::parserecord() {
@@ -525,6 +529,7 @@ void csvparser::setalpha(std::string_view text) {
   std::vector<unsigned char>& store = tree_.texts_;
   tree_.kinds_[currentcell_] = cellkind::alpha;
   tree_.values_[currentcell_] = static_cast<uint32_t>(store.size());
+  if (rowtext_ == nocell && currentcell_ > currentrow_ + 1) rowtext_ = currentcell_;
   store.push_back(static_cast<unsigned char>(text.size()));
   store.insert(store.end(), text.begin(), text.end());
 }
@@ -641,20 +646,22 @@ void csvparser::setrowapart(cellref head) {
   const cellref first = head + 2;
   float* row = rowblock_.data() + blockrows_ * cols;
   const int64_t cells = std::min(length - 1, cols);
-  for (int64_t j = 0; j < cells; ++j) {
-    const cellref c = first + static_cast<cellref>(j);
-    row[j] = kinds[c] == cellkind::numeric ? std::bit_cast<float>(values[c]) : 0.0f;
+  if (rowtext_ == nocell) {
+    // Every body cell is a number: its value's bits are the element's.  (A
+    // table of no columns has no block to copy into.)
+    if (cells > 0) std::memcpy(row, values + first, static_cast<size_t>(cells) * sizeof(float));
+  } else {
+    for (int64_t j = 0; j < cells; ++j) {
+      const cellref c = first + static_cast<cellref>(j);
+      row[j] = kinds[c] == cellkind::numeric ? std::bit_cast<float>(values[c]) : 0.0f;
+    }
+    // Texts are stored in node order: the row's first body text begins
+    // where the texts to be dropped do.
+    tree_.texts_.resize(values[rowtext_]);
   }
   for (int64_t j = cells; j < cols; ++j) row[j] = 0.0f;
   if (++blockrows_ == kRowBlock) flushrowblock();
-  // Texts are stored in node order: the row's first body text begins where
-  // the texts to be dropped do.
-  for (size_t c = first; c < end; ++c) {
-    if (kinds[c] == cellkind::alpha) {
-      tree_.texts_.resize(values[c]);
-      break;
-    }
-  }
+  rowtext_ = nocell;
   nodes_ = first;
 }
 
@@ -668,7 +675,38 @@ void csvparser::flushrowblock() {
   if (cols == 0 || count == 0) return;
   float* columns = tree_.bodycolumns_.data() + (bodyrows_ - count);
   const float* block = rowblock_.data();
-  for (int64_t j = 0; j < cols; ++j) {
+  // Four rows by four columns at a time, turned in registers; the rows and
+  // columns left over one value at a time.  Only moves values, so it writes
+  // what the loop over single values below would.
+  const int64_t fourcols = cols & ~int64_t{3};
+  const int64_t fourrows = count & ~int64_t{3};
+  for (int64_t j = 0; j < fourcols; j += 4) {
+    float* column = columns + j * stride;
+    for (int64_t b = 0; b < fourrows; b += 4) {
+      const float* from = block + b * cols + j;
+      fourfloats r0, r1, r2, r3;
+      std::memcpy(&r0, from, sizeof(r0));
+      std::memcpy(&r1, from + cols, sizeof(r1));
+      std::memcpy(&r2, from + 2 * cols, sizeof(r2));
+      std::memcpy(&r3, from + 3 * cols, sizeof(r3));
+      const fourfloats t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+      const fourfloats t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+      const fourfloats t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+      const fourfloats t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+      const fourfloats c0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+      const fourfloats c1 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+      const fourfloats c2 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+      const fourfloats c3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+      std::memcpy(column + b, &c0, sizeof(c0));
+      std::memcpy(column + stride + b, &c1, sizeof(c1));
+      std::memcpy(column + 2 * stride + b, &c2, sizeof(c2));
+      std::memcpy(column + 3 * stride + b, &c3, sizeof(c3));
+    }
+    for (int64_t k = 0; k < 4; ++k) {
+      for (int64_t b = fourrows; b < count; ++b) column[k * stride + b] = block[b * cols + j + k];
+    }
+  }
+  for (int64_t j = fourcols; j < cols; ++j) {
     float* column = columns + j * stride;
     for (int64_t b = 0; b < count; ++b) column[b] = block[b * cols + j];
   }

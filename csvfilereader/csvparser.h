@@ -140,6 +140,9 @@ class csvparser {
   std::vector<float> rowblock_;
   int64_t blockrows_ = 0;  // rows held in rowblock_
   int64_t bodycols_ = 0;   // columns of the body set apart
+  // The current row's first text cell after its first cell, or nocell: a
+  // row without one is set apart by copying its values whole.
+  cellref rowtext_ = nocell;
   size_t position_ = 0;
   size_t tokenstart_ = 0;  // first byte of the current field
   size_t tokenend_ = 0;    // the byte that ended the current unquoted field

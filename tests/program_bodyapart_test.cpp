@@ -105,7 +105,8 @@ TEST(BodyApart, RandomTablesReadAsTheWholeTree) {
   int apartcount = 0;
   for (int k = 0; k < 300; ++k) {
     const int techniques = pick(6);
-    const int rows = pick(10);
+    // Now and then more rows than are turned into columns at a time.
+    const int rows = pick(8) == 0 ? 16 + pick(40) : pick(10);
     std::string csv = "t";
     for (int t = 1; t <= techniques; ++t) csv += ",m" + std::to_string(t);
     for (int i = 0; i < rows; ++i) {
