@@ -75,8 +75,9 @@ struct techniqueindex {
   }
 };
 
-// Fills groupstart, grouptechniques and groupcoefficients from the
-// columns.
+// Fills groupstart, grouptechniques and groupcoefficients of `x` from its
+// columns.  REQUIRES: columnstart, columntechniques and columncoefficients
+// are made.
 void groupcolumns(techniqueindex& x);
 
 // Zeros within a run of a swept technique's inputs: a longer stretch of
