@@ -27,6 +27,13 @@ inline float4 load4(const float* p) {
   return v;
 }
 
+// Four consecutive ints from p.
+inline int4 load4(const int32_t* p) {
+  int4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // Stores four consecutive floats at p.
 inline void store4(float* p, float4 v) { std::memcpy(p, &v, sizeof v); }
 

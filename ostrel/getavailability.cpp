@@ -65,7 +65,10 @@ void runstate::getavailability() {
 // non-zero inputs, techniques upwards, so every sum adds the same terms in
 // the same order as above.  Four products are summed side by side, one per
 // lane, for as long as all four columns last; each lane then finishes its
-// own column.  REQUIRES: every intensity is finite.
+// own column.  The part of the four columns summed side by side is read
+// from the index's groups, where its techniques and coefficients lie four
+// at a time.  REQUIRES: every intensity is finite; the index's groups are
+// made (groupcolumns).
 void runstate::getavailabilitybyproduct() {
   const int64_t n = K() + 1;
   const auto x = intensities.unchecked<1>();
@@ -73,20 +76,20 @@ void runstate::getavailabilitybyproduct() {
   const auto start = index.columnstart.unchecked<0>();
   const auto t = index.columntechniques.unchecked<0>();
   const auto c = index.columncoefficients.unchecked<0>();
+  const auto groupstart = index.groupstart.unchecked<0>();
+  const int32_t* gt = index.grouptechniques.data();
+  const float* gc = index.groupcoefficients.data();
   const auto a = availability.unchecked<0>();
   int64_t j = 0;
   for (; j + 4 <= n; j += 4) {
     const int64_t p0 = start[j], p1 = start[j + 1], p2 = start[j + 2], p3 = start[j + 3];
     const int64_t e0 = p1, e1 = p2, e2 = p3, e3 = start[j + 4];
-    int64_t common = e0 - p0;
-    if (e1 - p1 < common) common = e1 - p1;
-    if (e2 - p2 < common) common = e2 - p2;
-    if (e3 - p3 < common) common = e3 - p3;
+    const int64_t from = groupstart[j / 4], common = (groupstart[j / 4 + 1] - from) / 4;
     float4 sum = load4(&r[j]);
-    for (int64_t s = 0; s < common; s++) {
-      const float4 cv{c[p0 + s], c[p1 + s], c[p2 + s], c[p3 + s]};
-      const float4 xv{x[t[p0 + s]], x[t[p1 + s]], x[t[p2 + s]], x[t[p3 + s]]};
-      sum = cv * xv + sum;
+    for (int64_t q = from; q < from + 4 * common; q += 4) {
+      const int4 tv = load4(gt + q);
+      const float4 xv{x[tv[0]], x[tv[1]], x[tv[2]], x[tv[3]]};
+      sum = load4(gc + q) * xv + sum;
     }
     const int64_t begin[4] = {p0, p1, p2, p3}, end[4] = {e0, e1, e2, e3};
     for (int l = 0; l < 4; l++) {

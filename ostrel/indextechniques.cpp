@@ -144,8 +144,43 @@ techniqueindex indextechniques(const array3<float>& techniques) {
     }
   }
   x.productmajor = walked > swept;
+  if (x.productmajor) groupcolumns(x);
   for (int64_t i = 0; i < inputs; i++) x.finiteinputs = x.finiteinputs && std::isfinite(ic[i]);
   return x;
+}
+
+void groupcolumns(techniqueindex& x) {
+  const int64_t groups = x.columnstart.size() > 0 ? (x.columnstart.size() - 1) / 4 : 0;
+  const auto col = x.columnstart.unchecked<0>();
+  x.groupstart = array1<int64_t>("groupstart", 0, groups);
+  const auto start = x.groupstart.unchecked<0>();
+  int64_t entries = 0;
+  for (int64_t g = 0; g < groups; g++) {
+    start[g] = entries;
+    int64_t common = col[4 * g + 1] - col[4 * g];
+    for (int64_t l = 1; l < 4; l++) {
+      const int64_t length = col[4 * g + l + 1] - col[4 * g + l];
+      if (length < common) common = length;
+    }
+    entries += 4 * common;
+  }
+  start[groups] = entries;
+  x.grouptechniques = array1<int32_t>("grouptechniques", 0, entries - 1);
+  x.groupcoefficients = array1<float>("groupcoefficients", 0, entries - 1);
+  const auto gt = x.grouptechniques.unchecked<0>();
+  const auto gc = x.groupcoefficients.unchecked<0>();
+  const auto ct = x.columntechniques.unchecked<0>();
+  const auto cc = x.columncoefficients.unchecked<0>();
+  for (int64_t g = 0; g < groups; g++) {
+    const int64_t common = (start[g + 1] - start[g]) / 4;
+    for (int64_t l = 0; l < 4; l++) {
+      const int64_t from = col[4 * g + l];
+      for (int64_t s = 0; s < common; s++) {
+        gt[start[g] + 4 * s + l] = ct[from + s];
+        gc[start[g] + 4 * s + l] = cc[from + s];
+      }
+    }
+  }
 }
 
 }  // namespace ostrel

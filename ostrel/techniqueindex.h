@@ -45,6 +45,14 @@ struct techniqueindex {
   array1<int64_t> columnstart;         // [0..K+1] product j's first entry
   array1<int32_t> columntechniques;    // [entries] technique t of each
   array1<float> columncoefficients;    // [entries] techniques(t, 1, j) of each
+  // The columns of each group of four products 4g..4g+3 (the groups below
+  // K + 1) side by side, as far as the shortest of the four goes: entry
+  // groupstart[g] + 4 s + l is entry columnstart[4 g + l] + s of the
+  // columns, for s below that shortest length.  Made by groupcolumns; empty
+  // unless productmajor.
+  array1<int64_t> groupstart;         // [0..groups]
+  array1<int32_t> grouptechniques;    // [entries] technique t of each
+  array1<float> groupcoefficients;    // [entries] techniques(t, 1, j) of each
   // The users of each product: its negative inputs, product by product.
   array1<int64_t> userstart;  // [0..K+1] product j's first entry
   array1<int32_t> users;      // [entries] technique t of each
@@ -66,6 +74,11 @@ struct techniqueindex {
     return start[t + 1] > start[t];
   }
 };
+
+// Fills groupstart, grouptechniques and groupcoefficients of `x` from its
+// columns.  REQUIRES: columnstart, columntechniques and columncoefficients
+// are made.
+void groupcolumns(techniqueindex& x);
 
 // Zeros within a run of a swept technique's inputs: a longer stretch of
 // zero coefficients splits the run.

@@ -108,6 +108,7 @@ TEST(FastPaths, EqualThePlainFormsOnRandomModels) {
     modelrun fast(model), plain(model);
     // Both ways of summing availability, whichever the model would choose.
     fast.run.index.productmajor = round % 8 < 4;
+    if (fast.run.index.productmajor) groupcolumns(fast.run.index);
     const std::string where = "round " + std::to_string(round) + ": ";
 
     fast.run.getavailability();
