@@ -15,11 +15,25 @@ namespace ostrel {
 // huge pages.  Only advice: where the kernel declines, nothing changes.
 void advisehugepages(const void* data, size_t bytes);
 
+// Construction for allocators whose users write every element they keep:
+// an element is default-initialised, so one of a trivial type (a float) is
+// left as the memory holds it, and a resize costs no fill.
+struct defaultinitconstruct {
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // An allocator that puts blocks of 1 MiB and more on 2 MiB boundaries and
 // advises huge pages for them: zeroing a large array then costs a few page
 // faults instead of one per 4 KiB.  Smaller blocks come from the usual heap.
 template <typename T>
-struct hugepageallocator {
+struct hugepageallocator : defaultinitconstruct {
   using value_type = T;
   static constexpr size_t kHugePage = size_t{2} << 20;
   static constexpr size_t kSmallest = size_t{1} << 20;
@@ -37,17 +51,6 @@ struct hugepageallocator {
     if (p == nullptr) throw std::bad_alloc();
     advisehugepages(p, rounded);
     return static_cast<T*>(p);
-  }
-  // Elements are default-initialised, so a float is left as the memory
-  // holds it: a caller that wants zeros fills them (the checked arrays do),
-  // and one that writes every element first need not pay for a fill.
-  template <typename U>
-  void construct(U* p) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
   void deallocate(T* p, size_t n) {
     if (n * sizeof(T) < kSmallest) {

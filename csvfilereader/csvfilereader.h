@@ -103,7 +103,7 @@ constexpr size_t kMisreadNumbersKept = 32;
 // uninitialised: the parser sizes the node stores to an upper bound first and
 // writes every node it keeps, so zeroing them first would be a wasted pass.
 template <typename T>
-struct uninitialisedallocator : std::allocator<T> {
+struct uninitialisedallocator : std::allocator<T>, defaultinitconstruct {
   template <typename U>
   struct rebind {
     using other = uninitialisedallocator<U>;
@@ -111,14 +111,6 @@ struct uninitialisedallocator : std::allocator<T> {
   uninitialisedallocator() = default;
   template <typename U>
   uninitialisedallocator(const uninitialisedallocator<U>&) {}
-  template <typename U>
-  void construct(U* p) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
 };
 
 // How a tree holds its body: the cells after the first of every row after

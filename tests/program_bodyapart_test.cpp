@@ -42,14 +42,16 @@ std::string readback(const std::string& csv, treeform form, bool& apart) {
        std::to_string(stop.line) + ":" + std::to_string(stop.column) + " misread " +
        std::to_string(tree.misreadnumbercount());
   for (const cellplace& place : tree.misreadnumbers()) {
-    s += " " + std::to_string(place.line) + ":" + std::to_string(place.column) +
+    s += ' ';
+    s += std::to_string(place.line) + ":" + std::to_string(place.column) +
          (place.quoted ? "q" : "") + "[" + place.text + "]";
   }
   try {
     array2<float> data = getdatamatrix(tree);
     s += " body";
     for (size_t k = 0; k < data.elementcount(); ++k) {
-      s += " " + std::to_string(std::bit_cast<uint32_t>(data.data()[k]));
+      s += ' ';
+      s += std::to_string(std::bit_cast<uint32_t>(data.data()[k]));
     }
     csvtable table;
     maketable(std::move(tree), table, tablebody::checked);
@@ -57,11 +59,13 @@ std::string readback(const std::string& csv, treeform form, bool& apart) {
     s += " techniques " + std::to_string(p.techniques.hi1()) + "x" +
          std::to_string(p.techniques.hi3() + 1);
     for (size_t k = 0; k < p.techniques.elementcount(); ++k) {
-      s += " " + std::to_string(std::bit_cast<uint32_t>(p.techniques.data()[k]));
+      s += ' ';
+      s += std::to_string(std::bit_cast<uint32_t>(p.techniques.data()[k]));
     }
     // Only the headers are left, and they still read the same.
     keepheadersonly(table);
-    s += " " + names(table.tree, table.rowheaders) + names(table.tree, table.colheaders);
+    s += ' ';
+    s += names(table.tree, table.rowheaders) + names(table.tree, table.colheaders);
   } catch (const std::runtime_error& e) {
     s += std::string(" failed: ") + e.what();
   }
