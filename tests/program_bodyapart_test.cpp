@@ -13,15 +13,10 @@
 
 #include "driver/csvtable.h"
 #include "driver/planningproblem.h"
+#include "tests/tableof.h"
 
 namespace ostrel {
 namespace {
-
-csvtable tableof(const std::string& csv) {
-  csvtable table;
-  maketable(parsecsvbytes(csv), table);
-  return table;
-}
 
 std::string names(const csvtree& tree, const array1<cellref>& headers) {
   std::string s;

@@ -13,16 +13,11 @@
 #include "driver/csvtable.h"
 #include "driver/planfigures.h"
 #include "driver/planningproblem.h"
+#include "tests/tableof.h"
 #include "driver/warnings.h"
 
 namespace ostrel {
 namespace {
-
-csvtable tableof(const std::string& csv) {
-  csvtable table;
-  maketable(parsecsvbytes(csv), table);
-  return table;
-}
 
 // Three products, four techniques.  Technique 2 makes both a and b (it is
 // counted under b, but its a counts as output of a); technique 4 makes c from
