@@ -7,6 +7,14 @@
 namespace ostrel {
 
 void runstate::getavailability() {
+  sumavailability();
+  bool notnegative = true;
+  const float* a = availability.data();
+  for (int64_t j = 0; j < availability.size(); j++) notnegative = notnegative && !(a[j] < 0.0f);
+  availabilitynotnegative = notnegative;
+}
+
+void runstate::sumavailability() {
   const int64_t n = K() + 1;
   // Stocks of other bounds than the table's products are caught by the
   // range checks of the plain form.

@@ -145,7 +145,10 @@ techniqueindex indextechniques(const array3<float>& techniques) {
   }
   x.productmajor = walked > swept;
   if (x.productmajor) groupcolumns(x);
-  for (int64_t i = 0; i < inputs; i++) x.finiteinputs = x.finiteinputs && std::isfinite(ic[i]);
+  for (int64_t i = 0; i < inputs; i++) {
+    x.finiteinputs = x.finiteinputs && std::isfinite(ic[i]);
+    x.negativeinputs = x.negativeinputs && ic[i] < 0.0f;
+  }
   return x;
 }
 

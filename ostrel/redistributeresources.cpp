@@ -239,7 +239,31 @@ void runstate::redistributeresources() {
 // taken into the running minimum together, or passed over when none of its
 // lanes can go below it, and one headroom taken twice (first, then again in
 // its place), and the minimum is the same.
+//
+// Every input a use (c < 0) and finite, and no availability below 0: then
+// no headroom is below +0 (0 - a / c is +0 or above for a >= 0, NaN for a
+// NaN, and the rest have the cap), and a zero availability gives +0.  So
+// when the product that was scarcest at t's last raise has an availability
+// of ±0, the smallest headroom is +0, found at that product, and the
+// increment is +0, which changes no availability but the sign of a zero
+// (see the update below): the raise needs no scan.  No raise takes an
+// availability below 0 then, so the condition holds from getavailability to
+// the end of the redistribution: with m the smallest headroom and q =
+// fl(a / |c|) >= m for an input, the increment fl(m / 2) is at most fl(q / 2)
+// (and finite: the smallest headroom is at most kLargestFloat), and
+// |c| x fl(q / 2) <= a exactly: for a normal q, q / 2 is exact and q is at
+// most a / |c| x (1 + 2^-24); for a subnormal q = k 2^-149, a / |c| >=
+// (k - 1/2) 2^-149 and fl(q / 2) <= (k + 1) / 2 2^-149, rounded to even,
+// 0 for k = 1.  So a - fl(|c| x increment) >= 0, and its rounding too.  A
+// zero coefficient adds 0 x increment, +0; an infinite or NaN availability
+// stays infinite or NaN.
 void runstate::raisetechnique(int64_t t) {
+  const int32_t scarceproduct = this->scarceproduct.unchecked<1>()[t];
+  if (scarceproduct >= 0 && availabilitynotnegative && index.negativeinputs &&
+      index.finiteinputs && availability.unchecked<0>()[scarceproduct] == 0.0f) {
+    intensities[t] = intensities[t] + 0.0f;
+    return;
+  }
   const int64_t n = K() + 1;
   const auto c = techniques.row<0>(t, 1);
   const auto a = availability.unchecked<0>();
@@ -259,21 +283,23 @@ void runstate::raisetechnique(int64_t t) {
   int32_t& scarce = scarcest.unchecked<1>()[t];
   float* gathered = this->gathered.data();
   lowest best{kLargestFloat, -1};
+  if (scarce >= 0 && dense && c[scarce] != 0.0f) {
+    best = {0.0f - a[scarce] / c[scarce], scarce};
+  } else if (scarce >= 0 && !dense) {
+    const int64_t i = first + scarce;
+    best = {0.0f - a[products[i]] / coefficients[i], i};
+  }
+  if (!(best.value < kLargestFloat)) best = {kLargestFloat, -1};
   if (dense) {
-    if (scarce >= 0 && c[scarce] != 0.0f) best = {0.0f - a[scarce] / c[scarce], scarce};
-    if (!(best.value < kLargestFloat)) best = {kLargestFloat, -1};
     for (int64_t s = runs; s < endruns; s++) {
       best = smallestheadroom(&a[0], &c[0], from[s], to[s], best);
     }
     if (best.at >= 0) scarce = static_cast<int32_t>(best.at);
+    if (best.at >= 0) this->scarceproduct.unchecked<1>()[t] = scarce;
   } else {
-    if (scarce >= 0) {
-      const int64_t i = first + scarce;
-      best = {0.0f - a[products[i]] / coefficients[i], i};
-    }
-    if (!(best.value < kLargestFloat)) best = {kLargestFloat, -1};
     best = smallestheadroom(a, products, coefficients, first, last, gathered, best);
     if (best.at >= 0) scarce = static_cast<int32_t>(best.at - first);
+    if (best.at >= 0) this->scarceproduct.unchecked<1>()[t] = products[best.at];
   }
   float smallest = best.value;
   // A product t does not use has the cap.

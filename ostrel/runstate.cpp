@@ -33,6 +33,8 @@ void runstate::claimheapspace() {
   gathered = array1<float>("gathered", 0, mostinputs - 1);
   scarcest = array1<int32_t>("scarcest", 1, T());
   scarcest.fill(-1);
+  scarceproduct = array1<int32_t>("scarceproduct", 1, T());
+  scarceproduct.fill(-1);
   // The first optimiser's working arrays, and each technique's output of
   // its own product, which its fast forms read for every user they meet.
   mainoutputs = array1<float>("mainoutputs", 1, T());
@@ -56,6 +58,7 @@ void runstate::freeheapspace() {
   mainoutputs = array1<float>();
   gathered = array1<float>();
   scarcest = array1<int32_t>();
+  scarceproduct = array1<int32_t>();
   scooptechniques = array1<scooptechnique>();
   scoopproducts = array1<scoopproduct>();
   scoopstale = array1<uint8_t>();

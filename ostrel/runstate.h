@@ -108,8 +108,11 @@ class runstate {
   // Sets totals from the intensities and marks the equated products.
   void computetotalsetc();
 
-  // Sets availability to the stocks less what the plan consumes.
+  // Sets availability to the stocks less what the plan consumes, and
+  // availabilitynotnegative.
   void getavailability();
+  // The same without availabilitynotnegative: the sum alone.
+  void sumavailability();
   // Hands the spare stock of every product to its most valuable users.
   void redistributeresources();
   // The same two routines written out over every coefficient.  The forms
@@ -200,6 +203,13 @@ class runstate {
   // raise: a product when its inputs are swept, an entry of its list
   // counted from its first when walked; -1 before its first raise.
   array1<int32_t> scarcest;
+  // [1..T] the product at scarcest[t]; -1 before t's first raise.
+  array1<int32_t> scarceproduct;
+  // True when getavailability found no availability below 0 (NaN is not
+  // below 0).  With every input a use and finite, no raise takes one below
+  // 0, so it stays true until availability is next set (see
+  // raisetechnique).
+  bool availabilitynotnegative = false;
 
   // Product j's non-zero inputs, techniques upwards: technique[i] with
   // coefficient[i] = techniques(technique[i], 1, j), for i in 0..size-1.

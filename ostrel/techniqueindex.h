@@ -63,6 +63,9 @@ struct techniqueindex {
   // True when every input coefficient is finite: then an input times a zero
   // intensity or increment is a zero.
   bool finiteinputs = true;
+  // True when every non-zero input coefficient is below 0: every input is
+  // a use.
+  bool negativeinputs = true;
 
   // True when technique t is swept over the runs of its inputs rather than
   // walked over their list: when they fill more than a quarter of the runs

@@ -62,26 +62,35 @@ class drawer {
 
 // One random model; `extremes` lets in huge, tiny and non-finite values.
 // Wide models give rows long enough to be walked four entries at a time
-// with some left over, as lists or over runs.
+// with some left over, as lists or over runs.  In a model of `uses` every
+// input is a use (below 0) and no stock is below 0, many of them zero, and
+// most runs start at rest: there a raise may see a zero availability at
+// its scarcest input.
 struct randommodel {
-  randommodel(drawer& d, bool extremes, bool wide) {
+  randommodel(drawer& d, bool extremes, bool wide, bool uses = false) {
     const int64_t products = 1 + d.upto(wide ? 40 : 7), T = d.upto(wide ? 12 : 6);
-    const int zeros = static_cast<int>(30 + d.upto(60));
+    const int zeros = static_cast<int>(uses ? 60 + d.upto(35) : 30 + d.upto(60));
     for (int64_t t = 0; t < T; t++) {
       floats out(products), in(products);
       for (float& x : out) x = d.value(zeros, extremes);
-      for (float& x : in) x = d.value(zeros, extremes);
+      for (float& x : in) {
+        x = d.value(zeros, extremes);
+        while (uses && std::isnan(x)) x = d.value(zeros, extremes);
+        if (uses && x != 0.0f) x = -std::fabs(x);
+      }
       outputs.push_back(out);
       inputs.push_back(in);
     }
     for (int64_t j = 0; j < products; j++) {
       targets.push_back(d.value(20, false));
-      resources.push_back(d.chance(70) ? std::fabs(d.value(20, extremes)) : d.value(20, extremes));
+      resources.push_back(uses               ? std::fabs(d.value(40, extremes))
+                          : d.chance(70) ? std::fabs(d.value(20, extremes))
+                                         : d.value(20, extremes));
       multipliers.push_back(d.chance(80) ? std::fabs(d.value(10, extremes)) : d.value(10, extremes));
     }
     // Now and then every intensity a zero, as in each attempt of the
     // initial search.
-    const bool resting = d.chance(15);
+    const bool resting = d.chance(uses ? 50 : 15);
     for (int64_t t = 0; t < T; t++) {
       intensities.push_back(resting ? d.value(100, false)
                             : d.chance(50) ? 0.0f
@@ -104,7 +113,7 @@ struct modelrun : testrun {
 TEST(FastPaths, EqualThePlainFormsOnRandomModels) {
   drawer d(20240611);
   for (int round = 0; round < 20000; round++) {
-    const randommodel model(d, round % 2 == 1, round % 4 >= 2);
+    const randommodel model(d, round % 2 == 1, round % 4 >= 2, round % 3 == 2);
     modelrun fast(model), plain(model);
     // Both ways of summing availability, whichever the model would choose.
     fast.run.index.productmajor = round % 8 < 4;
