@@ -248,15 +248,15 @@ void runstate::redistributeresources() {
 // increment is +0, which changes no availability but the sign of a zero
 // (see the update below): the raise needs no scan.  No raise takes an
 // availability below 0 then, so the condition holds from getavailability to
-// the end of the redistribution: with m the smallest headroom and q =
-// fl(a / |c|) >= m for an input, the increment fl(m / 2) is at most fl(q / 2)
-// (and finite: the smallest headroom is at most kLargestFloat), and
-// |c| x fl(q / 2) <= a exactly: for a normal q, q / 2 is exact and q is at
-// most a / |c| x (1 + 2^-24); for a subnormal q = k 2^-149, a / |c| >=
-// (k - 1/2) 2^-149 and fl(q / 2) <= (k + 1) / 2 2^-149, rounded to even,
-// 0 for k = 1.  So a - fl(|c| x increment) >= 0, and its rounding too.  A
-// zero coefficient adds 0 x increment, +0; an infinite or NaN availability
-// stays infinite or NaN.
+// the end of the redistribution.  For an input with x = a / |c| exactly and
+// q = fl(x), the smallest headroom m is at most q and the increment fl(m / 2)
+// at most fl(q / 2), which is at most x: both roundings err by at most half
+// an ulp of q, so fl(q / 2) <= x / 2 + 3/4 ulp(q) <= x once x >= 3/2 ulp(q),
+// which holds unless q is 0 or 2^-149, and fl(2^-150) is 0.  (For q = +inf,
+// m is at most kLargestFloat, and fl(m / 2) below x.)  So |c| x increment
+// <= a exactly, its rounding too, and a less it is >= 0, rounded or not.
+// A zero coefficient adds 0 x increment, +0; an infinite or NaN
+// availability stays what it is or turns NaN.
 void runstate::raisetechnique(int64_t t) {
   const int32_t scarceproduct = this->scarceproduct.unchecked<1>()[t];
   if (scarceproduct >= 0 && availabilitynotnegative && index.negativeinputs &&
