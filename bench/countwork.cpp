@@ -53,10 +53,12 @@ void countedredistribution(runstate& run, const std::vector<int64_t>& rowbytes,
     value[static_cast<size_t>(t)] = sum;
   }
   run.getavailability();
+  // A raise that gives nothing reads the number of the product that was
+  // the technique's scarcest and that product's availability.
   auto raise = [&](int64_t t) {
+    count.bytes += run.givesnothing(t) ? 8 : rowbytes[static_cast<size_t>(t)];
     run.raisetechnique(t);
     count.raises++;
-    count.bytes += rowbytes[static_cast<size_t>(t)];
   };
   for (int64_t k = 0; k < n; k++) {
     if (!(run.availability[k] > 0.0f)) continue;

@@ -130,6 +130,13 @@ class runstate {
   // Raises technique t by half of what its scarcest input allows, as
   // redistributeresources does for each best user.
   void raisetechnique(int64_t t);
+  // True when raising t gives it +0 and changes no availability, as
+  // raisetechnique finds without a scan: every input a use and finite, no
+  // availability below 0 since getavailability, and nothing left of the
+  // product that was scarcest at t's last raise.
+  // REQUIRES: 1 <= t <= T; availability changed since getavailability only
+  // by raisetechnique.
+  bool givesnothing(int64_t t) const;
   // Scales every intensity so that the scarcest stock is used up exactly.
   void rescaleall();
 
