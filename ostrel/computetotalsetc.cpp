@@ -5,10 +5,11 @@ namespace ostrel {
 
 void runstate::computetotalsetc() {
   totals.fill(0.0f);
-  // Techniques upwards; only a technique's output of its own product counts.
+  // Techniques upwards; only a technique's output of its own product counts
+  // (mainoutputs[t], kept from the table).
   for (int64_t t = 1; t <= T(); t++) {
     int64_t j = outputindex[t];
-    float term = techniques(t, 0, j) * intensities[t];
+    float term = mainoutputs[t] * intensities[t];
     totals[j] = term + totals[j];
   }
 

@@ -92,7 +92,7 @@ void runstate::initialattempt() {
   totals.fill(0.0f);
   for (int64_t t = 1; t <= T(); t++) {
     int64_t o = outputindex[t];
-    float term = techniques(t, 0, o) * intensities[t] * multipliers[o];
+    float term = mainoutputs[t] * intensities[t] * multipliers[o];
     totals[o] = term + totals[o];
   }
   if (!somepositivetargetsstillzero()) {

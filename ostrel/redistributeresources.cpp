@@ -257,12 +257,6 @@ void runstate::redistributeresources() {
 // <= a exactly, its rounding too, and a less it is >= 0, rounded or not.
 // A zero coefficient adds 0 x increment, +0; an infinite or NaN
 // availability stays what it is or turns NaN.
-bool runstate::givesnothing(int64_t t) const {
-  const int32_t product = scarceproduct.unchecked<1>()[t];
-  return product >= 0 && availabilitynotnegative && index.negativeinputs && index.finiteinputs &&
-         availability.unchecked<0>()[product] == 0.0f;
-}
-
 void runstate::raisetechnique(int64_t t) {
   if (givesnothing(t)) {
     intensities[t] = intensities[t] + 0.0f;

@@ -106,6 +106,7 @@ class runstate {
   std::vector<int64_t> starvedproducts() const;
 
   // Sets totals from the intensities and marks the equated products.
+  // REQUIRES: claimheapspace has run.
   void computetotalsetc();
 
   // Sets availability to the stocks less what the plan consumes, and
@@ -136,7 +137,11 @@ class runstate {
   // product that was scarcest at t's last raise.
   // REQUIRES: 1 <= t <= T; availability changed since getavailability only
   // by raisetechnique.
-  bool givesnothing(int64_t t) const;
+  bool givesnothing(int64_t t) const {
+    const int32_t product = scarceproduct.unchecked<1>()[t];
+    return product >= 0 && availabilitynotnegative && index.negativeinputs &&
+           index.finiteinputs && availability.unchecked<0>()[product] == 0.0f;
+  }
   // Scales every intensity so that the scarcest stock is used up exactly.
   void rescaleall();
 
