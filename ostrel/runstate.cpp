@@ -22,8 +22,9 @@ void runstate::claimheapspace() {
   consumervalues = array1<float>("consumervalues", 1, T());
   totals = array1<float>("totals", 0, K());
   equated = array1<float>("equated", 0, K());
-  firstinput = findfirstinput();
   index = indextechniques(techniques);
+  // With every non-zero input below 0 the scan would find no entry above 0.
+  firstinput = index.negativeinputs ? K() : findfirstinput();
   techniquevalues = array1<float>("techniquevalues", 1, T());
   int64_t mostinputs = 0;
   for (int64_t t = 1; t <= T(); t++) {
