@@ -20,13 +20,13 @@ void checkmodel(const array3<float>& techniques, const array1<float>& targets,
   if (resources.size() != products) {
     throw invalidmodel(invalidmodel::reason::resourcecount, resources.size(), products, 0);
   }
-  // Techniques upwards: the first without output is named.
+  // Techniques upwards: the first without output is named.  A technique's
+  // outputs are looked at up to the first above 0.
   for (int64_t t = 1; t <= T; t++) {
-    bool makes = false;
-    for (int64_t j = 0; j <= techniques.hi3(); j++) {
-      if (techniques(t, 0, j) > 0.0f) makes = true;
-    }
-    if (!makes) throw invalidmodel(invalidmodel::reason::nooutput, 0, products, t);
+    const auto o = techniques.row<0>(t, 0);
+    int64_t j = 0;
+    while (j <= techniques.hi3() && !(o[j] > 0.0f)) j++;
+    if (j > techniques.hi3()) throw invalidmodel(invalidmodel::reason::nooutput, 0, products, t);
   }
   if (products > 0 && !(targets[0] > 0.0f)) {
     throw invalidmodel(invalidmodel::reason::firsttarget, 0, products, 0);

@@ -10,10 +10,15 @@ namespace ostrel {
 
 array1<int64_t> outputindexof(const array3<float>& techniques) {
   array1<int64_t> outputindex("outputindex", 1, techniques.hi1());
-  // Products upwards: the highest product with a positive output wins.
+  // The highest product with a positive output wins: products downwards to
+  // the first.
   for (int64_t t = 1; t <= techniques.hi1(); t++) {
-    for (int64_t j = 0; j <= techniques.hi3(); j++) {
-      if (techniques(t, 0, j) > 0.0f) outputindex[t] = j;
+    const auto o = techniques.row<0>(t, 0);
+    for (int64_t j = techniques.hi3(); j >= 0; j--) {
+      if (o[j] > 0.0f) {
+        outputindex[t] = j;
+        break;
+      }
     }
   }
   return outputindex;
