@@ -54,6 +54,17 @@ inline bool alllanes(int4 mask) {
 #endif
 }
 
+// The lanes of the mask (as a comparison gives) that are set, lane l as bit
+// l.
+inline unsigned lanemask(int4 mask) {
+#if defined(__SSE2__)
+  return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
+#else
+  return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u) | (mask[2] != 0 ? 4u : 0u) |
+         (mask[3] != 0 ? 8u : 0u);
+#endif
+}
+
 }  // namespace ostrel
 
 #endif  // OSTREL_OSTREL_FLOAT4_H_

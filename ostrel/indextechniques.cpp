@@ -1,5 +1,6 @@
 // Indexing a technique table: where its non-zero coefficients are, per
 // technique and per product.
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -9,11 +10,22 @@
 namespace ostrel {
 namespace {
 
-// Whether the four entries from c and from o on are all zero (-0.0 too; NaN
-// is not zero).  Most of a sparse table is, and is passed over four at a time.
-bool zeros4(const float* c, const float* o) {
-  const int4 nonzero = (load4(c) != splat(0.0f)) | (load4(o) != splat(0.0f));
-  return (nonzero[0] | nonzero[1] | nonzero[2] | nonzero[3]) == 0;
+// Calls visit(j) for every j in 0..n-1, upwards, where c[j] or o[j] is not
+// zero (NaN is not zero).  Most of a sparse table is zero: four entries at a
+// time, a mask of the non-zero ones says where to look.
+template <typename Visit>
+void fornonzero(const float* c, const float* o, int64_t n, Visit visit) {
+  int64_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    unsigned mask = lanemask((load4(c + j) != splat(0.0f)) | (load4(o + j) != splat(0.0f)));
+    while (mask != 0) {
+      visit(j + std::countr_zero(mask));
+      mask &= mask - 1;
+    }
+  }
+  for (; j < n; j++) {
+    if (c[j] != 0.0f || o[j] != 0.0f) visit(j);
+  }
 }
 
 }  // namespace
@@ -42,16 +54,12 @@ techniqueindex indextechniques(const array3<float>& techniques) {
     const float* o = &techniques.row<0>(t, 0)[0];
     in[t] = inputs;
     out[t] = outputs;
-    for (int64_t j = 0; j < n; j++) {
-      if (j % 4 == 0 && j + 4 <= n && zeros4(c + j, o + j)) {
-        j += 3;
-        continue;
-      }
+    fornonzero(c, o, n, [&](int64_t j) {
       inputs += c[j] != 0.0f;
       outputs += o[j] != 0.0f;
       if (c[j] < 0.0f) by[j + 1]++;
       if (c[j] != 0.0f) col[j + 1]++;
-    }
+    });
   }
   in[T + 1] = inputs;
   out[T + 1] = outputs;
@@ -88,11 +96,7 @@ techniqueindex indextechniques(const array3<float>& techniques) {
     const float* c = &techniques.row<0>(t, 1)[0];
     const float* o = &techniques.row<0>(t, 0)[0];
     int64_t ii = in[t], oi = out[t];
-    for (int64_t j = 0; j < n; j++) {
-      if (j % 4 == 0 && j + 4 <= n && zeros4(c + j, o + j)) {
-        j += 3;
-        continue;
-      }
+    fornonzero(c, o, n, [&](int64_t j) {
       if (c[j] != 0.0f) {
         ic[ii] = c[j];
         ip[ii++] = static_cast<int32_t>(j);
@@ -101,7 +105,7 @@ techniqueindex indextechniques(const array3<float>& techniques) {
       }
       if (o[j] != 0.0f) op[oi++] = static_cast<int32_t>(j);
       if (c[j] < 0.0f) u[nextuser[j]++] = static_cast<int32_t>(t);
-    }
+    });
     // The runs of the inputs, and as many products as they cover.
     const size_t runs = segmentfrom.size();
     int64_t covered = 0;
