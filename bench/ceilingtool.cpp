@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
           "products=%lld\ntechniques=%lld\ninputs=%lld\noutputs=%lld\ncolumnbytes=%lld\n"
           "rowbytes=%lld\nuserbytes=%lld\nattempts=%lld\nsteps=%lld\nresolved=%d\n"
           "searchraises=%lld\nsearchraisebytes=%lld\nstepraises=%lld\nstepraisebytes=%lld\n"
-          "agrees=%d\n",
+          "searchnothing=%lld\nstepnothing=%lld\nagrees=%d\n",
           static_cast<long long>(w.products), static_cast<long long>(w.techniques),
           static_cast<long long>(w.inputs), static_cast<long long>(w.outputs),
           static_cast<long long>(w.columnbytes), static_cast<long long>(w.rowbytes),
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
           static_cast<long long>(w.steps), w.resolved ? 1 : 0,
           static_cast<long long>(w.searchraises), static_cast<long long>(w.searchraisebytes),
           static_cast<long long>(w.stepraises), static_cast<long long>(w.stepraisebytes),
+          static_cast<long long>(w.searchnothing), static_cast<long long>(w.stepnothing),
           w.agrees ? 1 : 0);
       return 0;
     }

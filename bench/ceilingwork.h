@@ -42,6 +42,9 @@ struct runwork {
   int64_t searchraisebytes = 0;
   int64_t stepraises = 0;
   int64_t stepraisebytes = 0;
+  // Of those raises, the ones known to give nothing without a scan.
+  int64_t searchnothing = 0;
+  int64_t stepnothing = 0;
   // The counted run gave the program's intensities and multipliers bit for
   // bit, and when the search failed, also its attempt count.
   bool agrees = false;

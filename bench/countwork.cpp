@@ -23,10 +23,11 @@ int64_t storebytes(int64_t n, int64_t span) {
 
 namespace {
 
-// Raises and the bytes of the raised rows.
+// Raises, the bytes of the raised rows, and the raises that gave nothing.
 struct raisecount {
   int64_t raises = 0;
   int64_t bytes = 0;
+  int64_t nothing = 0;
 };
 
 // redistributeresources, with each raise counted: technique values, the
@@ -56,7 +57,9 @@ void countedredistribution(runstate& run, const std::vector<int64_t>& rowbytes,
   // A raise that gives nothing reads the number of the product that was
   // the technique's scarcest and that product's availability.
   auto raise = [&](int64_t t) {
-    count.bytes += run.givesnothing(t) ? 8 : rowbytes[static_cast<size_t>(t)];
+    const bool nothing = run.givesnothing(t);
+    count.bytes += nothing ? 8 : rowbytes[static_cast<size_t>(t)];
+    count.nothing += nothing;
     run.raisetechnique(t);
     count.raises++;
   };
@@ -231,11 +234,13 @@ runwork countwork(const std::string& techniquepath, const std::string& targetpat
     work.resolved = countedsearch(run, rowbytes, search, work.attempts);
     work.searchraises = search.raises;
     work.searchraisebytes = search.bytes;
+    work.searchnothing = search.nothing;
     if (work.resolved) {
       countedmainloop(run, rowbytes, steps);
       work.steps = run.trys;
       work.stepraises = steps.raises;
       work.stepraisebytes = steps.bytes;
+      work.stepnothing = steps.nothing;
       run.rescaleall();
     }
     const int64_t trys = run.trys;
