@@ -13,16 +13,17 @@ namespace {
 // A technique listing of at most this many, then how many more.
 constexpr size_t kTechniquesNamed = 3;
 
-// What the optimiser counts a technique under: the highest product with a
-// positive output; -1 when it has none.
-std::vector<int64_t> mainproducts(const array3<float>& techniques) {
-  std::vector<int64_t> main(static_cast<size_t>(techniques.hi1() + 1), -1);
+// Each technique's positive outputs, by product: the techniques upwards
+// that make product j are makersof[j].  One pass over the output rows.
+std::vector<std::vector<int64_t>> makersof(const array3<float>& techniques) {
+  std::vector<std::vector<int64_t>> makers(static_cast<size_t>(techniques.hi3() + 1));
   for (int64_t t = 1; t <= techniques.hi1(); ++t) {
+    const auto o = techniques.row<0>(t, 0);
     for (int64_t j = 0; j <= techniques.hi3(); ++j) {
-      if (techniques(t, 0, j) > 0.0f) main[static_cast<size_t>(t)] = j;
+      if (o[j] > 0.0f) makers[static_cast<size_t>(j)].push_back(t);
     }
   }
-  return main;
+  return makers;
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -50,7 +51,13 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
     return shownname(headertext(techniquetable.tree, techniquetable.colheaders[t]));
   };
 
-  std::vector<int64_t> main = mainproducts(techniques);
+  // What the optimiser counts a technique under: the highest product with a
+  // positive output; -1 when it has none.
+  const std::vector<std::vector<int64_t>> makersofproduct = makersof(techniques);
+  std::vector<int64_t> main(static_cast<size_t>(T + 1), -1);
+  for (int64_t j = 0; j <= K; ++j) {
+    for (int64_t t : makersofproduct[static_cast<size_t>(j)]) main[static_cast<size_t>(t)] = j;
+  }
   // Stocks are the only source of inputs: a technique that needs a product
   // without stock gets no headroom from it, so it is never run, whatever
   // other techniques make.
@@ -62,9 +69,10 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
   // found once, since every starved product looks at its makers.
   std::vector<int64_t> blockedby(static_cast<size_t>(T + 1), -1);
   for (int64_t t = 1; t <= T; ++t) {
+    const auto c = techniques.row<0>(t, 1);
     for (int64_t q = 0; q <= K; ++q) {
       // Inputs are stored negated.
-      if (techniques(t, 1, q) < 0.0f && nostock(q)) {
+      if (c[q] < 0.0f && nostock(q)) {
         blockedby[static_cast<size_t>(t)] = q;
         break;
       }
@@ -84,13 +92,13 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
     std::vector<std::string> makers;     // techniques counted under p
     std::vector<std::string> elsewhere;  // techniques making p but counted under another
     std::vector<std::string> blocked;    // makers and the input they cannot have
-    for (int64_t t = 1; t <= T; ++t) {
+    for (int64_t t : makersofproduct[static_cast<size_t>(p)]) {
       int64_t m = main[static_cast<size_t>(t)];
       if (m == p) {
         makers.push_back(technique(t));
         int64_t q = blockedby[static_cast<size_t>(t)];
         if (q >= 0) blocked.push_back(technique(t) + " needs " + product(q));
-      } else if (techniques(t, 0, p) > 0.0f) {
+      } else {
         elsewhere.push_back(technique(t) + " makes it but counts under " + product(m));
       }
     }
