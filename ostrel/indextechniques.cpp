@@ -74,6 +74,7 @@ techniqueindex indextechniques(const array3<float>& techniques) {
   x.inputproducts = array1<int32_t>("inputproducts", 0, inputs - 1);
   x.inputcoefficients = array1<float>("inputcoefficients", 0, inputs - 1);
   x.outputproducts = array1<int32_t>("outputproducts", 0, outputs - 1);
+  x.outputcoefficients = array1<float>("outputcoefficients", 0, outputs - 1);
   x.users = array1<int32_t>("users", 0, uses - 1);
   x.columntechniques = array1<int32_t>("columntechniques", 0, inputs - 1);
   x.columncoefficients = array1<float>("columncoefficients", 0, inputs - 1);
@@ -82,6 +83,7 @@ techniqueindex indextechniques(const array3<float>& techniques) {
   const auto ip = x.inputproducts.unchecked<0>();
   const auto ic = x.inputcoefficients.unchecked<0>();
   const auto op = x.outputproducts.unchecked<0>();
+  const auto oc = x.outputcoefficients.unchecked<0>();
   const auto u = x.users.unchecked<0>();
   const auto ct = x.columntechniques.unchecked<0>();
   const auto cc = x.columncoefficients.unchecked<0>();
@@ -103,7 +105,10 @@ techniqueindex indextechniques(const array3<float>& techniques) {
         cc[nextentry[j]] = c[j];
         ct[nextentry[j]++] = static_cast<int32_t>(t);
       }
-      if (o[j] != 0.0f) op[oi++] = static_cast<int32_t>(j);
+      if (o[j] != 0.0f) {
+        oc[oi] = o[j];
+        op[oi++] = static_cast<int32_t>(j);
+      }
       if (c[j] < 0.0f) u[nextuser[j]++] = static_cast<int32_t>(t);
     });
     // The runs of the inputs, and as many products as they cover.

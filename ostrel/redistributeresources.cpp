@@ -182,16 +182,16 @@ void runstate::redistributeresources() {
   const auto value = techniquevalues.unchecked<1>();
   const auto ostart = index.outputstart.unchecked<1>();
   const auto oproducts = index.outputproducts.unchecked<0>();
+  const auto ocoefficients = index.outputcoefficients.unchecked<0>();
   for (int64_t t = 1; t <= T(); t++) {
-    const auto o = techniques.row<0>(t, 0);
     // Products upwards from 0, as the plain form sums outputvalues.
     float sum = 0.0f;
     if (finite) {
       for (int64_t i = ostart[t]; i < ostart[t + 1]; i++) {
-        const int64_t j = oproducts[i];
-        sum = sum + o[j] * m[j];
+        sum = sum + ocoefficients[i] * m[oproducts[i]];
       }
     } else {
+      const auto o = techniques.row<0>(t, 0);
       for (int64_t j = 0; j < n; j++) sum = sum + o[j] * m[j];
     }
     value[t] = sum;

@@ -41,6 +41,7 @@ struct techniqueindex {
   // The non-zero outputs (layer 0) of each technique.
   array1<int64_t> outputstart;      // [1..T+1] technique t's first entry
   array1<int32_t> outputproducts;   // [entries] product j of each
+  array1<float> outputcoefficients; // [entries] techniques(t, 0, j) of each
   // The non-zero inputs again, product by product.
   array1<int64_t> columnstart;         // [0..K+1] product j's first entry
   array1<int32_t> columntechniques;    // [entries] technique t of each

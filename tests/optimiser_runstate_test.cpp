@@ -100,6 +100,7 @@ TEST(IndexTechniques, ListsTheNonZeroCoefficientsBothWays) {
     EXPECT_EQ(runs, e.runs) << "technique " << e.t;
   }
   EXPECT_EQ(entries(x.inputcoefficients, x.inputstart[1], x.inputstart[2]), (floats{-1, -2}));
+  EXPECT_EQ(entries(x.outputcoefficients, x.outputstart[2], x.outputstart[3]), (floats{2, 3}));
   // Product by product, techniques upwards: users only where the input is
   // negative, column entries wherever it is not zero.
   const std::vector<std::vector<int32_t>> users{{}, {1}, {}, {1, 2}, {2}},
