@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
           static_cast<long long>(w.columnbytes), static_cast<long long>(w.rowbytes),
           static_cast<long long>(w.userbytes), static_cast<long long>(w.attempts),
           static_cast<long long>(w.steps), w.resolved ? 1 : 0,
-          static_cast<long long>(w.searchraises), static_cast<long long>(w.searchraisebytes),
-          static_cast<long long>(w.stepraises), static_cast<long long>(w.stepraisebytes),
-          static_cast<long long>(w.searchnothing), static_cast<long long>(w.stepnothing),
+          static_cast<long long>(w.search.raises), static_cast<long long>(w.search.bytes),
+          static_cast<long long>(w.mainloop.raises), static_cast<long long>(w.mainloop.bytes),
+          static_cast<long long>(w.search.nothing), static_cast<long long>(w.mainloop.nothing),
           w.agrees ? 1 : 0);
       return 0;
     }

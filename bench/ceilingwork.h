@@ -16,6 +16,16 @@ namespace ostrel {
 // whichever is less.
 int64_t storebytes(int64_t n, int64_t span);
 
+// Raises counted over part of a run.
+struct raisework {
+  int64_t raises = 0;
+  // storebytes of the raised techniques' rows, summed over the raises; a
+  // raise known to give nothing without a scan counts 8 bytes.
+  int64_t bytes = 0;
+  // The raises known to give nothing without a scan.
+  int64_t nothing = 0;
+};
+
 // One run of the elvards optimiser on a model, counted.
 struct runwork {
   int64_t products = 0;    // K + 1
@@ -36,15 +46,9 @@ struct runwork {
   int64_t attempts = 0;
   int64_t steps = 0;
   bool resolved = false;
-  // Raises, and the storebytes of the raised techniques' rows summed over
-  // the raises, in the initial search and in the main loop.
-  int64_t searchraises = 0;
-  int64_t searchraisebytes = 0;
-  int64_t stepraises = 0;
-  int64_t stepraisebytes = 0;
-  // Of those raises, the ones known to give nothing without a scan.
-  int64_t searchnothing = 0;
-  int64_t stepnothing = 0;
+  // The raises of the initial search and of the main loop.
+  raisework search;
+  raisework mainloop;
   // The counted run gave the program's intensities and multipliers bit for
   // bit, and when the search failed, also its attempt count.
   bool agrees = false;

@@ -23,19 +23,12 @@ int64_t storebytes(int64_t n, int64_t span) {
 
 namespace {
 
-// Raises, the bytes of the raised rows, and the raises that gave nothing.
-struct raisecount {
-  int64_t raises = 0;
-  int64_t bytes = 0;
-  int64_t nothing = 0;
-};
-
 // redistributeresources, with each raise counted: technique values, the
 // availability, then products upwards, raising the best users (or, when
 // the best value is 0 and some technique does not use the product, every
 // technique whose value for it is 0).
 void countedredistribution(runstate& run, const std::vector<int64_t>& rowbytes,
-                           raisecount& count) {
+                           raisework& count) {
   const int64_t n = run.K() + 1, T = run.T();
   bool finite = true;
   for (int64_t j = 0; j < n; j++) finite = finite && std::isfinite(run.multipliers[j]);
@@ -92,7 +85,7 @@ void countedredistribution(runstate& run, const std::vector<int64_t>& rowbytes,
 }
 
 // initialattempt with the counted redistribution.
-void countedattempt(runstate& run, const std::vector<int64_t>& rowbytes, raisecount& count) {
+void countedattempt(runstate& run, const std::vector<int64_t>& rowbytes, raisework& count) {
   run.intensities.fill(0.0f);
   countedredistribution(run, rowbytes, count);
   run.totals.fill(0.0f);
@@ -112,7 +105,7 @@ void countedattempt(runstate& run, const std::vector<int64_t>& rowbytes, raiseco
 // initialsearch with counted attempts, ending a search that cannot succeed
 // where the program's does; false when it fails.  `attempts` counts the
 // attempts that ran.
-bool countedsearch(runstate& run, const std::vector<int64_t>& rowbytes, raisecount& count,
+bool countedsearch(runstate& run, const std::vector<int64_t>& rowbytes, raisework& count,
                    int64_t& attempts) {
   run.multipliers.fill(1.0f);
   run.resolved = false;
@@ -146,7 +139,7 @@ bool countedsearch(runstate& run, const std::vector<int64_t>& rowbytes, raisecou
 }
 
 // mainloop with elvards and the counted redistribution.
-void countedmainloop(runstate& run, const std::vector<int64_t>& rowbytes, raisecount& count) {
+void countedmainloop(runstate& run, const std::vector<int64_t>& rowbytes, raisework& count) {
   run.trys = 0;
   stepsize = kStartStepsize;
   run.computetotalsetc();
@@ -230,17 +223,10 @@ runwork countwork(const std::string& techniquepath, const std::string& targetpat
     run.claimheapspace();
     std::vector<int64_t> rowbytes;
     measurestores(run, work, rowbytes);
-    raisecount search, steps;
-    work.resolved = countedsearch(run, rowbytes, search, work.attempts);
-    work.searchraises = search.raises;
-    work.searchraisebytes = search.bytes;
-    work.searchnothing = search.nothing;
+    work.resolved = countedsearch(run, rowbytes, work.search, work.attempts);
     if (work.resolved) {
-      countedmainloop(run, rowbytes, steps);
+      countedmainloop(run, rowbytes, work.mainloop);
       work.steps = run.trys;
-      work.stepraises = steps.raises;
-      work.stepraisebytes = steps.bytes;
-      work.stepnothing = steps.nothing;
       run.rescaleall();
     }
     const int64_t trys = run.trys;

@@ -292,12 +292,16 @@ void runstate::raisetechnique(int64_t t) {
     for (int64_t s = runs; s < endruns; s++) {
       best = smallestheadroom(&a[0], &c[0], from[s], to[s], best);
     }
-    if (best.at >= 0) scarce = static_cast<int32_t>(best.at);
-    if (best.at >= 0) this->scarceproduct.unchecked<1>()[t] = scarce;
+    if (best.at >= 0) {
+      scarce = static_cast<int32_t>(best.at);
+      scarceproduct.unchecked<1>()[t] = scarce;
+    }
   } else {
     best = smallestheadroom(a, products, coefficients, first, last, gathered, best);
-    if (best.at >= 0) scarce = static_cast<int32_t>(best.at - first);
-    if (best.at >= 0) this->scarceproduct.unchecked<1>()[t] = products[best.at];
+    if (best.at >= 0) {
+      scarce = static_cast<int32_t>(best.at - first);
+      scarceproduct.unchecked<1>()[t] = products[best.at];
+    }
   }
   float smallest = best.value;
   // A product t does not use has the cap.
