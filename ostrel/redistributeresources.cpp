@@ -1,4 +1,5 @@
 // Handing the spare stock of every product to its most valuable users.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -10,6 +11,9 @@ namespace {
 
 // A raised technique takes this share of what its scarcest input allows.
 constexpr float kRaiseShare = 0.5f;
+// A product whose users the ranking missed this many times in a row waits
+// 2^kMostRankMisses - 1 redistributions between tries.
+constexpr int kMostRankMisses = 6;
 
 // Most groups of four headrooms cannot go below the smallest one found so
 // far, and a bound on each quotient tells so without dividing.  For an input
@@ -153,7 +157,7 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
 }  // namespace
 
 // The plain form spends T x (K + 1) on every product with spare stock.  This
-// one differs in three places, each giving the same bits:
+// one differs in four places, each giving the same bits:
 //  - A technique's output value does not depend on the product being handed
 //    out, so it is summed once per call, over the technique's non-zero
 //    outputs only.  A term left out is a zero output times a finite
@@ -168,6 +172,15 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
 //    technique whose entry is 0 is raised, users and non-users in turn.
 //  - raisetechnique walks only the runs or the list of the raised
 //    technique's inputs.
+//  - A product with a bitmap of its users (mapusers) may find its best
+//    users through the techniques ranked by value, highest first and NaN
+//    left out (rankbyvalue).  The first user met has the greatest value of
+//    any user that is not NaN, which is the scan's best value, and the tied
+//    users are the users ranked with that value, upwards, in the order the
+//    scan raises them.  This holds when that value is above 0, so that no
+//    non-user's 0 comes into it; otherwise, or when the search would take
+//    more steps than the product has users, the scan finds them
+//    (raiserankedusers).
 void runstate::redistributeresources() {
   const int64_t n = K() + 1;
   if (plainforms || availability.lo() != 0 || availability.size() != n ||
@@ -197,15 +210,18 @@ void runstate::redistributeresources() {
     value[t] = sum;
   }
   getavailability();
+  bool ranked = false;  // made by the first product that looks through it
 
   const auto a = availability.unchecked<0>();
   const auto ustart = index.userstart.unchecked<0>();
   const auto u = index.users.unchecked<0>();
+  const auto bitsat = index.userbitsat.unchecked<0>();
   // Products upwards: each raise lowers the availabilities that the later
   // products see.
   for (int64_t k = 0; k < n; k++) {
     if (!(a[k] > 0.0f)) continue;
     const int64_t first = ustart[k], last = ustart[k + 1];
+    if (bitsat[k] >= 0 && raiserankedusers(k, last - first, ranked)) continue;
     const bestusers best = findbestusers(value, u, first, last);
     float bestvalue = best.value;
     const bool nonusers = last - first < T();
@@ -229,6 +245,37 @@ void runstate::redistributeresources() {
       }
     }
   }
+}
+
+bool runstate::raiserankedusers(int64_t k, int64_t users, bool& ranked) {
+  uint8_t& wait = rankwait.unchecked<0>()[k];
+  uint8_t& misses = rankmisses.unchecked<0>()[k];
+  if (wait > 0) {
+    wait--;
+    return false;
+  }
+  if (!ranked) rankbyvalue();
+  ranked = true;
+  const auto value = techniquevalues.unchecked<1>();
+  const int32_t* order = valueorder.data();
+  const int32_t* runend = valuerunend.data();
+  const uint64_t* bits = index.userbits.data() + index.userbitsat.unchecked<0>()[k];
+  auto uses = [bits](int64_t t) { return ((bits[t / 64] >> (t % 64)) & 1) != 0; };
+  const int64_t budget = std::min(users, rankedtechniques);
+  int64_t s = 0;
+  while (s < budget && !uses(order[s])) s++;
+  if (s < budget && value[order[s]] > 0.0f && runend[s] - s <= users) {
+    misses = 0;
+    for (const int64_t end = runend[s]; s < end; s++) {
+      if (uses(order[s])) raisetechnique(order[s]);
+    }
+    return true;
+  }
+  // Where the ranking did not serve, it is tried again only after a wait
+  // that doubles with every miss in a row.
+  if (misses < kMostRankMisses) misses++;
+  wait = static_cast<uint8_t>((1 << misses) - 1);
+  return false;
 }
 
 // The smallest headroom is found without writing the headroom array, four

@@ -23,9 +23,20 @@ void runstate::claimheapspace() {
   totals = array1<float>("totals", 0, K());
   equated = array1<float>("equated", 0, K());
   index = indextechniques(techniques);
+  mapusers(index, T(), leastmappedusers);
   // With every non-zero input below 0 the scan would find no entry above 0.
   firstinput = index.negativeinputs ? K() : findfirstinput();
   techniquevalues = array1<float>("techniquevalues", 1, T());
+  valueorder = array1<int32_t>("valueorder", 0, T() - 1);
+  valuerunend = array1<int32_t>("valuerunend", 0, T() - 1);
+  rankkeys = array1<uint32_t>("rankkeys", 0, T() - 1);
+  sparekeys = array1<uint32_t>("sparekeys", 0, T() - 1);
+  spareorder = array1<int32_t>("spareorder", 0, T() - 1);
+  rankedtechniques = 0;
+  rankmisses = array1<uint8_t>("rankmisses", 0, K());
+  rankmisses.fill(0);
+  rankwait = array1<uint8_t>("rankwait", 0, K());
+  rankwait.fill(0);
   int64_t mostinputs = 0;
   for (int64_t t = 1; t <= T(); t++) {
     const int64_t inputs = index.inputstart[t + 1] - index.inputstart[t];
@@ -56,6 +67,14 @@ void runstate::freeheapspace() {
   equated = array1<float>();
   index = techniqueindex();
   techniquevalues = array1<float>();
+  valueorder = array1<int32_t>();
+  valuerunend = array1<int32_t>();
+  rankkeys = array1<uint32_t>();
+  sparekeys = array1<uint32_t>();
+  spareorder = array1<int32_t>();
+  rankedtechniques = 0;
+  rankmisses = array1<uint8_t>();
+  rankwait = array1<uint8_t>();
   mainoutputs = array1<float>();
   gathered = array1<float>();
   scarcest = array1<int32_t>();

@@ -128,6 +128,17 @@ class runstate {
   // techniqueindex::productmajor).
   void getavailabilitybyproduct();
   void redistributeresourcesplain();
+  // Ranks the techniques by techniquevalues for redistributeresources: sets
+  // rankedtechniques, valueorder and valuerunend.
+  void rankbyvalue();
+  // Raises the best users of product k, which has a bitmap of its `users`
+  // users, as redistributeresources does, when a search through the
+  // techniques ranked by value finds them; `ranked` says whether the
+  // ranking is made for this redistribution, and is set once it is.
+  // Returns false, having raised nothing, when the search gives way to the
+  // scan of the product's users: it gives way without looking for a while
+  // after it has given way before.
+  bool raiserankedusers(int64_t k, int64_t users, bool& ranked);
   // Raises technique t by half of what its scarcest input allows, as
   // redistributeresources does for each best user.
   void raisetechnique(int64_t t);
@@ -208,6 +219,21 @@ class runstate {
   techniqueindex index;
   array1<float> techniquevalues;  // [1..T] each technique's output value, per redistribution
   array1<float> mainoutputs;      // [1..T] techniques(t, 0, outputindex[t])
+  // The techniques whose value is not NaN, highest value first and upwards
+  // among equal values (+0 and -0 alike): valueorder[0..rankedtechniques - 1].
+  // valuerunend[s] is one past the last position whose technique has the
+  // value of valueorder[s].  rankkeys and the two spares are rankbyvalue's.
+  array1<int32_t> valueorder;     // [0..T-1]
+  array1<int32_t> valuerunend;    // [0..T-1]
+  array1<uint32_t> rankkeys;      // [0..T-1]
+  array1<uint32_t> sparekeys;     // [0..T-1]
+  array1<int32_t> spareorder;     // [0..T-1]
+  int64_t rankedtechniques = 0;
+  // [0..K] per product with a bitmap of its users: how often in a row the
+  // search through the ranking did not find its best users, and how many
+  // more redistributions go by before it is tried again.
+  array1<uint8_t> rankmisses;
+  array1<uint8_t> rankwait;
   // [0..most inputs of a technique - 1] the availabilities of the inputs of
   // the technique being raised, as raisetechnique reads them.
   array1<float> gathered;
@@ -283,6 +309,10 @@ class runstate {
   // certain, with the full loop's count; false runs every attempt (tests
   // compare the two).
   bool shortcuts = true;
+  // Products with fewer users get no bitmap of them from claimheapspace
+  // (see mapusers); tests lower it to send small models through the search
+  // by rank.
+  int64_t leastmappedusers = kLeastMappedUsers;
   // Makes getavailability, redistributeresources, findscoop, findrecipient
   // and mostproductivetechniquefor run their plain forms (tests compare
   // whole runs both ways).

@@ -57,6 +57,13 @@ struct techniqueindex {
   // The users of each product: its negative inputs, product by product.
   array1<int64_t> userstart;  // [0..K+1] product j's first entry
   array1<int32_t> users;      // [entries] technique t of each
+  // Bitmaps of the users of the products that have many: bit t of product
+  // j's bitmap, word userbitsat[j] + t / 64, bit t % 64 of userbits, is set
+  // when technique t is one of j's users.  userbitsat[j] is -1 for a product
+  // without a bitmap.  Made by mapusers, not by indextechniques.
+  array1<int64_t> userbitsat;  // [0..K]
+  array1<uint64_t> userbits;   // [words]
+  int64_t mappedproducts = 0;  // products with a bitmap
   // True when availability is summed product by product: when a sweep
   // technique by technique would walk more entries as lists than it would
   // read over the runs of dense techniques.
@@ -83,6 +90,17 @@ struct techniqueindex {
 // columns.  REQUIRES: columnstart, columntechniques and columncoefficients
 // are made.
 void groupcolumns(techniqueindex& x);
+
+// Makes the user bitmaps of `x` for T techniques: one for every product with
+// at least `leastusers` users, and at least T / kMappedUsersShare of them,
+// where looking through techniques in some order for the first user of
+// the product is likely to end in a few steps.  REQUIRES: userstart and
+// users are made.
+void mapusers(techniqueindex& x, int64_t T, int64_t leastusers);
+// What a run passes as leastusers: below this many users a scan of the
+// product's list costs no more than looking for the first.
+constexpr int64_t kLeastMappedUsers = 32;
+constexpr int64_t kMappedUsersShare = 32;
 
 // Zeros within a run of a swept technique's inputs: a longer stretch of
 // zero coefficients splits the run.

@@ -3,6 +3,7 @@
 // models full of zeros, ties and extreme values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -118,6 +119,9 @@ TEST(FastPaths, EqualThePlainFormsOnRandomModels) {
     // Both ways of summing availability, whichever the model would choose.
     fast.run.index.productmajor = round % 8 < 4;
     if (fast.run.index.productmajor) groupcolumns(fast.run.index);
+    // Most rounds find best users through the ranking wherever it serves,
+    // which a model this small would never do by itself.
+    if (round % 5 < 3) mapusers(fast.run.index, fast.run.T(), 1);
     const std::string where = "round " + std::to_string(round) + ": ";
 
     fast.run.getavailability();
@@ -127,7 +131,7 @@ TEST(FastPaths, EqualThePlainFormsOnRandomModels) {
         << where << "getavailability";
 
     // Several redistributions in a row, so the intensities one call raised
-    // feed the next.
+    // feed the next, and a product the ranking did not serve waits.
     for (int call = 0; call < 3; call++) {
       fast.run.redistributeresources();
       plain.run.redistributeresourcesplain();
@@ -161,6 +165,39 @@ TEST(FastPaths, UsersWorthTheLowestFloatAreTiedBestUsers) {
     EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "")
         << users << " users";
     EXPECT_GT(fast.intensities[static_cast<int64_t>(users)], 0.0f) << users << " users";
+  }
+}
+
+// The ranking of techniques by value against a stable sort: every value
+// but NaN, highest first, equal values (+0 and -0 among them) upwards, and
+// where each run of equal values ends.  Values drawn from few magnitudes
+// (long runs) and from any bits (every byte of the key matters).
+TEST(FastPaths, RankByValueIsAStableSortHighestFirst) {
+  drawer d(9001);
+  std::mt19937 bits(17);
+  for (int round = 0; round < 200; round++) {
+    const int64_t T = 1 + d.upto(round % 2 == 0 ? 9 : 600);
+    table outputs(static_cast<size_t>(T), floats{1}), inputs(static_cast<size_t>(T), floats{0});
+    testrun r(outputs, inputs, floats{1}, floats{1});
+    std::vector<int32_t> expected;
+    for (int64_t t = 1; t <= T; t++) {
+      r.run.techniquevalues[t] = round % 4 < 2 ? d.value(10, true)
+                                               : std::bit_cast<float>(static_cast<uint32_t>(bits()));
+      if (!std::isnan(r.run.techniquevalues[t])) expected.push_back(static_cast<int32_t>(t));
+    }
+    const auto& v = r.run.techniquevalues;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&v](int32_t a, int32_t b) { return v[a] > v[b]; });
+    r.run.rankbyvalue();
+    const std::string where = "round " + std::to_string(round);
+    ASSERT_EQ(r.run.rankedtechniques, static_cast<int64_t>(expected.size())) << where;
+    for (size_t s = 0; s < expected.size(); s++) {
+      ASSERT_EQ(r.run.valueorder[static_cast<int64_t>(s)], expected[s]) << where << " at " << s;
+      size_t end = s + 1;
+      while (end < expected.size() && v[expected[end]] == v[expected[s]]) end++;
+      ASSERT_EQ(r.run.valuerunend[static_cast<int64_t>(s)], static_cast<int32_t>(end))
+          << where << " at " << s;
+    }
   }
 }
 
@@ -303,9 +340,11 @@ struct runresult {
   std::vector<uint32_t> multipliers, intensities;
 };
 
-runresult runwhole(const planmodel& m, bool plainforms, optimisers inner) {
+runresult runwhole(const planmodel& m, bool plainforms, optimisers inner,
+                   int64_t leastmappedusers = kLeastMappedUsers) {
   testrun r(m.outputs, m.inputs, m.targets, m.resources);
   r.run.plainforms = plainforms;
+  r.run.leastmappedusers = leastmappedusers;
   optimiser = inner;
   stepsize = kStartStepsize;
   runresult out;
@@ -327,7 +366,9 @@ TEST(FastPaths, WholeRunsEqualThePlainForms) {
     int planned = 0;
     for (int model = 0; model < 40; model++) {
       const planmodel m(d);
-      const runresult fast = runwhole(m, false, inner), plain = runwhole(m, true, inner);
+      // Every other model looks for best users through the ranking.
+      const runresult fast = runwhole(m, false, inner, model % 2 == 0 ? 1 : kLeastMappedUsers),
+                      plain = runwhole(m, true, inner);
       const std::string where = std::string(inner == optimisers::elvards ? "elvards" : "ostrels") +
                                 " model " + std::to_string(model);
       ASSERT_EQ(fast.failed, plain.failed) << where;
