@@ -18,7 +18,7 @@ void runstate::elvardsoptimiser() {
   lowernonequatedmultipliers();
   lowernonequatedintensities();
   redistributeresources();
-  rescaleall();
+  rescaleafterredistribution();
   stepsize = stepsize * kStepsizeDecay;
 }
 

@@ -183,6 +183,7 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
 //    (raiserankedusers).
 void runstate::redistributeresources() {
   const int64_t n = K() + 1;
+  lastredistribution = {};
   if (plainforms || availability.lo() != 0 || availability.size() != n ||
       resources.lo() != 0 || resources.size() != n || multipliers.lo() != 0 ||
       multipliers.size() != n) {
@@ -210,6 +211,12 @@ void runstate::redistributeresources() {
     value[t] = sum;
   }
   getavailability();
+  bool bounded = availabilitynotnegative && index.negativeinputs && index.finiteinputs;
+  const auto x = intensities.unchecked<1>();
+  const auto r = resources.unchecked<0>();
+  for (int64_t t = 1; t <= T(); t++) bounded = bounded && std::isfinite(x[t]) && x[t] >= 0.0f;
+  for (int64_t j = 0; j < n; j++) bounded = bounded && std::isfinite(r[j]);
+  lastredistribution = {bounded, 0};
   bool ranked = false;  // made by the first product that looks through it
 
   const auto a = availability.unchecked<0>();
@@ -305,6 +312,7 @@ bool runstate::raiserankedusers(int64_t k, int64_t users, bool& ranked) {
 // A zero coefficient adds 0 x increment, +0; an infinite or NaN
 // availability stays what it is or turns NaN.
 void runstate::raisetechnique(int64_t t) {
+  lastredistribution.raises++;
   if (givesnothing(t)) {
     intensities[t] = intensities[t] + 0.0f;
     return;
@@ -387,6 +395,7 @@ void runstate::raisetechnique(int64_t t) {
 }
 
 void runstate::redistributeresourcesplain() {
+  lastredistribution = {};
   if (outputvalues.elementcount() == 0 && T() > 0) {
     outputvalues = array2<float>("outputvalues", 1, T(), 0, K());
   }

@@ -155,6 +155,12 @@ class runstate {
   }
   // Scales every intensity so that the scarcest stock is used up exactly.
   void rescaleall();
+  // The same, right after redistributeresources, the intensities as it left
+  // them: the availability the raises kept up to date tells which products
+  // can be the scarcest, and only those are summed.  It then leaves
+  // availability as the raises left it, but for the products summed.  Where
+  // that cannot be certain, it is rescaleall.
+  void rescaleafterredistribution();
 
   // One step of the second optimiser.
   void elvardsoptimiser();
@@ -309,6 +315,16 @@ class runstate {
   // certain, with the full loop's count; false runs every attempt (tests
   // compare the two).
   bool shortcuts = true;
+  // What the last redistributeresources leaves for
+  // rescaleafterredistribution: whether it started from an availability
+  // summed at finite intensities of 0 or above, with every input a use and
+  // finite, every stock finite and no availability below 0 (`bounded`), and
+  // how many raises it made since that sum.
+  struct redistributionrecord {
+    bool bounded = false;
+    int64_t raises = 0;
+  };
+  redistributionrecord lastredistribution;
   // Products with fewer users get no bitmap of them from claimheapspace
   // (see mapusers); tests lower it to send small models through the search
   // by rank.

@@ -140,7 +140,7 @@ TEST(FastPaths, EqualThePlainFormsOnRandomModels) {
           differences("availability", fast.run.availability, plain.run.availability, false);
       ASSERT_EQ(diff, "") << where << "redistribution " << call;
     }
-    fast.run.rescaleall();
+    fast.run.rescaleafterredistribution();
     plain.run.rescaleall();
     ASSERT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "")
         << where << "rescaleall";
@@ -166,6 +166,69 @@ TEST(FastPaths, UsersWorthTheLowestFloatAreTiedBestUsers) {
         << users << " users";
     EXPECT_GT(fast.intensities[static_cast<int64_t>(users)], 0.0f) << users << " users";
   }
+}
+
+// The rescale after a redistribution sums only the products that can be the
+// scarcest, judged by the availability the raises kept up to date, which
+// drifts from the exact sums by roundings.  Models with long columns and
+// many raises make that drift large, and twin products, whose inputs and
+// stock are another's times three, have ratios that differ by roundings
+// alone: rescaleall must give the same plan.  In every third model some
+// inputs are large and above 0, whose cancelling terms the bound of the
+// drift does not cover: there the rescale must sum every product.
+TEST(FastPaths, RescaleAfterRedistributionEqualsRescaleAll) {
+  std::mt19937 rng(31337);
+  auto uniform = [&rng](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(rng);
+  };
+  for (int model = 0; model < 300; model++) {
+    const int64_t products = 4 + model % 20, T = 20 + model % 90;
+    table outputs, inputs;
+    for (int64_t t = 0; t < T; t++) {
+      floats out(products, 0.0f), in(products, 0.0f);
+      out[t % products] = uniform(0.5f, 2.0f);
+      for (float& c : in) {
+        if (uniform(0, 1) < 0.7f) c = -uniform(0.01f, 3.0f);
+        if (model % 3 == 2 && uniform(0, 1) < 0.1f) c = uniform(1e3f, 1e4f);
+      }
+      for (int64_t j = 1; j < products; j += 2) in[j] = in[j - 1] * 3.0f;
+      outputs.push_back(out);
+      inputs.push_back(in);
+    }
+    floats targets(products, 1.0f), resources(products);
+    for (float& r : resources) r = uniform(1.0f, 1000.0f);
+    for (int64_t j = 1; j < products; j += 2) resources[j] = resources[j - 1] * 3.0f;
+    testrun fast(outputs, inputs, targets, resources), plain(outputs, inputs, targets, resources);
+    for (int64_t j = 0; j < products; j++) {
+      fast.multipliers[j] = plain.multipliers[j] = uniform(0.5f, 2.0f);
+    }
+    for (int step = 0; step < 6; step++) {
+      fast.run.redistributeresources();
+      plain.run.redistributeresources();
+      fast.run.rescaleafterredistribution();
+      plain.run.rescaleall();
+      ASSERT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "")
+          << "model " << model << " step " << step;
+    }
+  }
+}
+
+// The drift of the availability the raises kept may reach the bound the
+// rescale allows for it.  Here it is set by hand as if 30000 raises had
+// left product 0 looking less scarce than product 1 (42 left against 41),
+// where its exact sum (40 left) makes it the scarcest.
+TEST(FastPaths, RescaleAfterRedistributionAllowsForTheDrift) {
+  const table outputs{{1, 0}, {0, 1}}, inputs{{-1, 0}, {0, -1}};
+  testrun fast(outputs, inputs, {1, 1}, {100, 100}), plain(outputs, inputs, {1, 1}, {100, 100});
+  setall(fast.intensities, {60, 59});
+  setall(plain.intensities, {60, 59});
+  setall(fast.run.availability, {42, 41});
+  fast.run.availabilitynotnegative = true;
+  fast.run.lastredistribution = {true, 30000};
+  fast.run.rescaleafterredistribution();
+  plain.run.rescaleall();
+  EXPECT_EQ(fast.intensities[1], 60.0f * (100.0f / 60.0f));
+  EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "");
 }
 
 // The ranking of techniques by value against a stable sort: every value

@@ -1,0 +1,112 @@
+// Scaling the plan to the stocks right after a redistribution, summing only
+// the products that can be the scarcest.
+#include <cmath>
+#include <cstdint>
+
+#include "ostrel/runstate.h"
+
+namespace ostrel {
+namespace {
+
+// What one rounding errs by at most: this share of a normal result, this
+// much for a subnormal one.
+constexpr double kUnitRoundoff = 0x1p-24;
+constexpr double kSubnormalError = 0x1p-150;
+// The bound below holds while 2 (m + 2 R + 2) u stays below 0.01.
+constexpr int64_t kMostTermsAndRaises = 80000;
+// Two ratios closer than this, relatively, are too close to tell apart.
+constexpr double kRatioMargin = 1e-6;
+// A product is told apart only when its stock is at least this, so that its
+// ratio is a quotient of normal floats, and when the least use it may have
+// is above this share of its stock, so that the ratios below, formed in
+// double, are far more precise than kRatioMargin.
+constexpr double kLeastStock = 0x1p-100;
+constexpr double kLeastUse = 1e-6;
+
+}  // namespace
+
+// rescaleall's factor is the least of the ratios r / (r - a) of stock to
+// use, a being each product's availability summed at the intensities x the
+// redistribution left.  Its raises kept an availability b up to date that
+// differs from a only by roundings.  Each of the m terms of a sum, each of
+// the R raises and each addition to an intensity errs by at most u = 2^-24
+// of its magnitude (and 2^-150 when subnormal); with every input a use,
+// every intensity of 0 or above and no availability below 0, every
+// magnitude is bounded by r + S, where S = r - (exact a) is the real use,
+// and all of them together give
+//   |a - b| <= 4 (m + R + 2) u (r + S) + 4 (m + R + 2) 2^-150,
+// and S <= 1.03 r once 2 (m + 2 R + 2) u <= 0.01.  So a lies within
+// b +- e, e = 12 (m + R + 2) u r + (m + R + 2) 2^-148.  Float ratios err by
+// at most two roundings, far within kRatioMargin: a product whose least
+// possible ratio is above the greatest possible ratio of another by more
+// than that cannot be the scarcest, nor have a ratio of 0.  The others, and
+// every product that is not certain (a small stock, a b below 0, an
+// interval reaching near its stock), are summed exactly over their
+// columns, techniques upwards as getavailability sums, and the least of
+// their ratios, scanned as rescaleall scans, is the factor, its zero signed
+// alike.
+void runstate::rescaleafterredistribution() {
+  const int64_t n = K() + 1;
+  const redistributionrecord record = lastredistribution;
+  lastredistribution = {};
+  const int64_t raises = record.raises;
+  if (plainforms || !record.bounded || availability.lo() != 0 || availability.size() != n ||
+      resources.lo() != 0 || resources.size() != n) {
+    return rescaleall();
+  }
+  const auto x = intensities.unchecked<1>();
+  for (int64_t t = 1; t <= T(); t++) {
+    if (!std::isfinite(x[t])) return rescaleall();
+  }
+  const auto a = availability.unchecked<0>();
+  const auto r = resources.unchecked<0>();
+  const auto start = index.columnstart.unchecked<0>();
+  const auto technique = index.columntechniques.unchecked<0>();
+  const auto coefficient = index.columncoefficients.unchecked<0>();
+  int64_t mostterms = 0;
+  for (int64_t j = 0; j < n; j++) {
+    if (start[j + 1] - start[j] > mostterms) mostterms = start[j + 1] - start[j];
+  }
+  if (mostterms + 2 * raises + 2 > kMostTermsAndRaises) return rescaleall();
+
+  // e for product j, and whether its ratio can be told apart.
+  auto spread = [&](int64_t j) {
+    const double count = static_cast<double>(start[j + 1] - start[j] + raises + 2);
+    return 12.0 * count * kUnitRoundoff * static_cast<double>(r[j]) +
+           4.0 * count * kSubnormalError;
+  };
+  auto certain = [&](int64_t j) {
+    const double stock = r[j];
+    return stock >= kLeastStock && a[j] >= 0.0f &&
+           stock - (static_cast<double>(a[j]) + spread(j)) > kLeastUse * stock;
+  };
+  // The least of the greatest ratios the products told apart can have.
+  double least = HUGE_VAL;
+  for (int64_t j = 0; j < n; j++) {
+    if (!certain(j)) continue;
+    const double stock = r[j], high = static_cast<double>(a[j]) + spread(j);
+    const double ratio = stock / (stock - high);
+    if (ratio < least) least = ratio;
+  }
+
+  // Scanned downwards with a strict test, as rescaleall scans, past the
+  // products whose least ratio is above that.
+  float factor = kLargestFloat;
+  for (int64_t j = n - 1; j >= 0; j--) {
+    if (certain(j)) {
+      const double stock = r[j], low = static_cast<double>(a[j]) - spread(j);
+      if (stock / (stock - low) > least * (1.0 + kRatioMargin)) continue;
+    }
+    float sum = r[j];
+    for (int64_t i = start[j]; i < start[j + 1]; i++) sum = coefficient[i] * x[technique[i]] + sum;
+    a[j] = sum;
+    const float usage = r[j] - a[j];
+    const float ratio = r[j] / usage;
+    if (ratio < factor) factor = ratio;
+  }
+  for (int64_t t = 1; t <= T(); t++) {
+    intensities[t] = intensities[t] * factor;
+  }
+}
+
+}  // namespace ostrel
