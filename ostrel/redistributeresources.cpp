@@ -31,9 +31,12 @@ constexpr float kBoundMargin = 1.0f + 0x1p-22f;
 constexpr float kSmallestSubnormal = 0x1p-149f;
 
 // True when no lane's headroom 0 - a / c can be strictly below m, given
-// negm = -m for an m >= 0 (not NaN).
+// negm = -m for an m >= 0 (not NaN).  With `uses` the caller knows every c
+// is below 0, and the test of c is left out.
+template <bool uses = false>
 bool cannotgobelow(float4 a, float4 c, float4 negm) {
   const float4 bound = (negm * c) * splat(kBoundMargin) + splat(kSmallestSubnormal);
+  if (uses) return alllanes(a >= bound);
   return alllanes((c <= splat(0.0f)) & (a >= bound));
 }
 
@@ -97,6 +100,50 @@ lowest smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int
     if (h < best.value) best = {h, i};
   }
   return best;
+}
+
+// One pass of a raise over the entries first..last-1 of one technique's
+// inputs, taking `increment` from them on the guess that no headroom is
+// strictly below m (> 0), the headroom of the input that was scarcest at
+// the technique's last raise: a group of four whose headrooms the bound
+// cannot place at m or above is divided, as the search divides it.  Each
+// availability goes to gathered[i - first] as it is read and is then
+// updated as raisetechnique updates it.  Returns false when some headroom
+// is below m after all, having put back every availability it updated.
+template <bool uses>
+bool raisealongside(uncheckedview<float, 0> a, uncheckedview<const int32_t, 0> products,
+                    uncheckedview<const float, 0> coefficients, int64_t first, int64_t last,
+                    float* gathered, float m, float increment) {
+  const float4 negm = splat(-m), by = splat(increment);
+  int64_t i = first;
+  for (; i + 4 <= last; i += 4) {
+    const int32_t p0 = products[i], p1 = products[i + 1], p2 = products[i + 2],
+                  p3 = products[i + 3];
+    const float4 av{a[p0], a[p1], a[p2], a[p3]};
+    store4(gathered + (i - first), av);
+    const float4 cv = load4(&coefficients[i]);
+    if (!cannotgobelow<uses>(av, cv, negm) && lanemask((splat(0.0f) - av / cv) < splat(m)) != 0) {
+      break;
+    }
+    const float4 sum = cv * by + av;
+    a[p0] = sum[0];
+    a[p1] = sum[1];
+    a[p2] = sum[2];
+    a[p3] = sum[3];
+  }
+  if (i + 4 <= last) {
+    for (int64_t k = first; k < i; k++) a[products[k]] = gathered[k - first];
+    return false;
+  }
+  for (; i < last; i++) {
+    gathered[i - first] = a[products[i]];
+    if (0.0f - gathered[i - first] / coefficients[i] < m) {
+      for (int64_t k = first; k < i; k++) a[products[k]] = gathered[k - first];
+      return false;
+    }
+    a[products[i]] = coefficients[i] * increment + gathered[i - first];
+  }
+  return true;
 }
 
 // The greatest of the values value[users[i]], i in first..last-1, by a
@@ -311,6 +358,17 @@ bool runstate::raiserankedusers(int64_t k, int64_t users, bool& ranked) {
 // <= a exactly, its rounding too, and a less it is >= 0, rounded or not.
 // A zero coefficient adds 0 x increment, +0; an infinite or NaN
 // availability stays what it is or turns NaN.
+//
+// A listed technique whose input that was scarcest at its last raise has a
+// headroom m above 0 is raised in one pass on the guess that m is the
+// smallest (raisealongside): the pass takes each group's availabilities
+// and, once no headroom of the group is found below m by the bound or by
+// dividing, updates them with the increment m gives.  When every group
+// passes, the search would have found m, there, as the smallest (a strict
+// test keeps the first), so the increment and every update are the same;
+// the products of one technique are distinct, so no update is read by a
+// later group.  When a group fails, the pass puts back what it updated and
+// the raise runs its search and update as written.
 void runstate::raisetechnique(int64_t t) {
   lastredistribution.raises++;
   if (givesnothing(t)) {
@@ -343,6 +401,22 @@ void runstate::raisetechnique(int64_t t) {
     best = {0.0f - a[products[i]] / coefficients[i], i};
   }
   if (!(best.value < kLargestFloat)) best = {kLargestFloat, -1};
+  // A product t does not use has the cap.
+  const bool capped = last - first < n;
+  if (!dense && best.at >= 0 && best.value > 0.0f) {
+    // The scarcest input is most often the same as at t's last raise: then
+    // its headroom is the smallest, and one pass both proves that and
+    // takes the increment.
+    float smallest = best.value;
+    if (capped && kHeadroomCap < smallest) smallest = kHeadroomCap;
+    const float increment = smallest * kRaiseShare;
+    auto raised = index.negativeinputs ? raisealongside<true> : raisealongside<false>;
+    if (std::isfinite(increment) && increment != 0.0f &&
+        raised(a, products, coefficients, first, last, gathered, best.value, increment)) {
+      intensities[t] = intensities[t] + increment;
+      return;
+    }
+  }
   if (dense) {
     for (int64_t s = runs; s < endruns; s++) {
       best = smallestheadroom(&a[0], &c[0], from[s], to[s], best);
@@ -359,8 +433,7 @@ void runstate::raisetechnique(int64_t t) {
     }
   }
   float smallest = best.value;
-  // A product t does not use has the cap.
-  if (last - first < n && kHeadroomCap < smallest) smallest = kHeadroomCap;
+  if (capped && kHeadroomCap < smallest) smallest = kHeadroomCap;
 
   float increment = smallest * kRaiseShare;
   intensities[t] = intensities[t] + increment;
