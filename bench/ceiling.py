@@ -30,15 +30,18 @@ or, where that is less, 4 bytes a slot over the span the entries lie in:
   O  non-zero output coefficients, 8 bytes each: each technique's value
   S  the rows of the raised techniques, summed over the raises: each raise
      reads its technique's inputs to find the scarcest
-  bytes per step    = 2 C + S_steps / steps + 8 O + 4 (4 (K + 1) + 2 T)
+  E  the input entries the rescales of the main loop summed, 4 bytes each
+     (no store reads less): only the products that could be the scarcest
+  bytes per step    = C + 4 E / steps + S_steps / steps + 8 O + 4 (4 (K + 1) + 2 T)
   bytes per attempt = U + S_search / attempts + 8 O + 4 (3 (K + 1) + 2 T)
 
-A step sums the availability twice (before handing out, and to rescale); an
-attempt starts from zero intensities, so its availability is the stocks and
-it reads only the users.  The vector terms are the product vectors
+A step sums the availability once before handing out, and to rescale only
+the columns of the products that could be the scarcest; an attempt starts
+from zero intensities, so its availability is the stocks and it reads only
+the users.  The vector terms are the product vectors
 (multipliers, equated flags, stocks, availability) and technique vectors
 (intensities, products) a step reads; an attempt reads three product
-vectors.  Attempts, steps, raises and S come from `ostrel_ceiling count`, a
+vectors.  Attempts, steps, raises, S and E come from `ostrel_ceiling count`, a
 counted run of the method (elvards) which must give the program's plan bit
 for bit.
 
@@ -81,8 +84,8 @@ def work_bytes(w):
                + 4 * (3 * k1 + 2 * t))
     step = 0.0
     if w["steps"]:
-        step = (2 * w["columnbytes"] + w["stepraisebytes"] / w["steps"] + outputs
-                + 4 * (4 * k1 + 2 * t))
+        step = (w["columnbytes"] + 4 * w["rescaleentries"] / w["steps"]
+                + w["stepraisebytes"] / w["steps"] + outputs + 4 * (4 * k1 + 2 * t))
     total = w["attempts"] * attempt + w["steps"] * step
     if w["resolved"]:
         total += w["columnbytes"]

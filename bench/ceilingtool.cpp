@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
           "products=%lld\ntechniques=%lld\ninputs=%lld\noutputs=%lld\ncolumnbytes=%lld\n"
           "rowbytes=%lld\nuserbytes=%lld\nattempts=%lld\nsteps=%lld\nresolved=%d\n"
           "searchraises=%lld\nsearchraisebytes=%lld\nstepraises=%lld\nstepraisebytes=%lld\n"
-          "searchnothing=%lld\nstepnothing=%lld\nagrees=%d\n",
+          "searchnothing=%lld\nstepnothing=%lld\nrescaleentries=%lld\nagrees=%d\n",
           static_cast<long long>(w.products), static_cast<long long>(w.techniques),
           static_cast<long long>(w.inputs), static_cast<long long>(w.outputs),
           static_cast<long long>(w.columnbytes), static_cast<long long>(w.rowbytes),
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
           static_cast<long long>(w.search.raises), static_cast<long long>(w.search.bytes),
           static_cast<long long>(w.mainloop.raises), static_cast<long long>(w.mainloop.bytes),
           static_cast<long long>(w.search.nothing), static_cast<long long>(w.mainloop.nothing),
-          w.agrees ? 1 : 0);
+          static_cast<long long>(w.rescaleentries), w.agrees ? 1 : 0);
       return 0;
     }
     if (args.size() == 4 && args[0] == "time") {

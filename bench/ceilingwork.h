@@ -49,6 +49,9 @@ struct runwork {
   // The raises of the initial search and of the main loop.
   raisework search;
   raisework mainloop;
+  // The input entries the main loop's rescales summed, over all its steps:
+  // only the products that could be the scarcest.
+  int64_t rescaleentries = 0;
   // The counted run gave the program's intensities and multipliers bit for
   // bit, and when the search failed, also its attempt count.
   bool agrees = false;

@@ -47,6 +47,7 @@ void countedredistribution(runstate& run, const std::vector<int64_t>& rowbytes,
     value[static_cast<size_t>(t)] = sum;
   }
   run.getavailability();
+  run.lastredistribution = {run.availabilityisbounded(), 0};
   // A raise that gives nothing reads the number of the product that was
   // the technique's scarcest and that product's availability.
   auto raise = [&](int64_t t) {
@@ -138,8 +139,10 @@ bool countedsearch(runstate& run, const std::vector<int64_t>& rowbytes, raisewor
   return true;
 }
 
-// mainloop with elvards and the counted redistribution.
-void countedmainloop(runstate& run, const std::vector<int64_t>& rowbytes, raisework& count) {
+// mainloop with elvards and the counted redistribution; `entries` counts
+// what its rescales summed.
+void countedmainloop(runstate& run, const std::vector<int64_t>& rowbytes, raisework& count,
+                     int64_t& entries) {
   run.trys = 0;
   stepsize = kStartStepsize;
   run.computetotalsetc();
@@ -148,7 +151,8 @@ void countedmainloop(runstate& run, const std::vector<int64_t>& rowbytes, raisew
     run.lowernonequatedmultipliers();
     run.lowernonequatedintensities();
     countedredistribution(run, rowbytes, count);
-    run.rescaleall();
+    run.rescaleafterredistribution();
+    entries += run.rescaledentries;
     stepsize = stepsize * kStepsizeDecay;
     run.computetotalsetc();
     run.trys++;
@@ -225,7 +229,7 @@ runwork countwork(const std::string& techniquepath, const std::string& targetpat
     measurestores(run, work, rowbytes);
     work.resolved = countedsearch(run, rowbytes, work.search, work.attempts);
     if (work.resolved) {
-      countedmainloop(run, rowbytes, work.mainloop);
+      countedmainloop(run, rowbytes, work.mainloop, work.rescaleentries);
       work.steps = run.trys;
       run.rescaleall();
     }

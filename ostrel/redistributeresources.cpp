@@ -258,12 +258,7 @@ void runstate::redistributeresources() {
     value[t] = sum;
   }
   getavailability();
-  bool bounded = availabilitynotnegative && index.negativeinputs && index.finiteinputs;
-  const auto x = intensities.unchecked<1>();
-  const auto r = resources.unchecked<0>();
-  for (int64_t t = 1; t <= T(); t++) bounded = bounded && std::isfinite(x[t]) && x[t] >= 0.0f;
-  for (int64_t j = 0; j < n; j++) bounded = bounded && std::isfinite(r[j]);
-  lastredistribution = {bounded, 0};
+  lastredistribution = {availabilityisbounded(), 0};
   bool ranked = false;  // made by the first product that looks through it
 
   const auto a = availability.unchecked<0>();

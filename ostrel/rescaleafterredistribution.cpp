@@ -45,18 +45,33 @@ constexpr double kLeastUse = 1e-6;
 // columns, techniques upwards as getavailability sums, and the least of
 // their ratios, scanned as rescaleall scans, is the factor, its zero signed
 // alike.
+bool runstate::availabilityisbounded() const {
+  bool bounded = availabilitynotnegative && index.negativeinputs && index.finiteinputs;
+  for (int64_t t = 1; t <= T(); t++) {
+    bounded = bounded && std::isfinite(intensities[t]) && intensities[t] >= 0.0f;
+  }
+  for (int64_t j = resources.lo(); j <= resources.hi(); j++) {
+    bounded = bounded && std::isfinite(resources[j]);
+  }
+  return bounded;
+}
+
 void runstate::rescaleafterredistribution() {
   const int64_t n = K() + 1;
   const redistributionrecord record = lastredistribution;
   lastredistribution = {};
   const int64_t raises = record.raises;
+  auto rescaleallentries = [this] {
+    rescaledentries = index.inputcoefficients.size();
+    rescaleall();
+  };
   if (plainforms || !record.bounded || availability.lo() != 0 || availability.size() != n ||
       resources.lo() != 0 || resources.size() != n) {
-    return rescaleall();
+    return rescaleallentries();
   }
   const auto x = intensities.unchecked<1>();
   for (int64_t t = 1; t <= T(); t++) {
-    if (!std::isfinite(x[t])) return rescaleall();
+    if (!std::isfinite(x[t])) return rescaleallentries();
   }
   const auto a = availability.unchecked<0>();
   const auto r = resources.unchecked<0>();
@@ -67,7 +82,7 @@ void runstate::rescaleafterredistribution() {
   for (int64_t j = 0; j < n; j++) {
     if (start[j + 1] - start[j] > mostterms) mostterms = start[j + 1] - start[j];
   }
-  if (mostterms + 2 * raises + 2 > kMostTermsAndRaises) return rescaleall();
+  if (mostterms + 2 * raises + 2 > kMostTermsAndRaises) return rescaleallentries();
 
   // e for product j, and whether its ratio can be told apart.
   auto spread = [&](int64_t j) {
@@ -92,6 +107,7 @@ void runstate::rescaleafterredistribution() {
   // Scanned downwards with a strict test, as rescaleall scans, past the
   // products whose least ratio is above that.
   float factor = kLargestFloat;
+  rescaledentries = 0;
   for (int64_t j = n - 1; j >= 0; j--) {
     if (certain(j)) {
       const double stock = r[j], low = static_cast<double>(a[j]) - spread(j);
@@ -99,6 +115,7 @@ void runstate::rescaleafterredistribution() {
     }
     float sum = r[j];
     for (int64_t i = start[j]; i < start[j + 1]; i++) sum = coefficient[i] * x[technique[i]] + sum;
+    rescaledentries += start[j + 1] - start[j];
     a[j] = sum;
     const float usage = r[j] - a[j];
     const float ratio = r[j] / usage;

@@ -161,6 +161,11 @@ class runstate {
   // availability as the raises left it, but for the products summed.  Where
   // that cannot be certain, it is rescaleall.
   void rescaleafterredistribution();
+  // True when the availability just summed bounds what the raises after it
+  // can make of it, as rescaleafterredistribution needs: every input a use
+  // and finite, every stock finite, every intensity finite and 0 or above,
+  // and no availability below 0.  REQUIRES: getavailability has just run.
+  bool availabilityisbounded() const;
 
   // One step of the second optimiser.
   void elvardsoptimiser();
@@ -325,6 +330,9 @@ class runstate {
     int64_t raises = 0;
   };
   redistributionrecord lastredistribution;
+  // The input entries the last rescaleafterredistribution summed: every
+  // one when it rescaled as rescaleall.
+  int64_t rescaledentries = 0;
   // Products with fewer users get no bitmap of them from claimheapspace
   // (see mapusers); tests lower it to send small models through the search
   // by rank.
