@@ -309,7 +309,7 @@ bool runstate::raiserankedusers(int64_t k, int64_t users, bool& ranked) {
   const int32_t* order = valueorder.data();
   const int32_t* runend = valuerunend.data();
   const uint64_t* bits = index.userbits.data() + index.userbitsat.unchecked<0>()[k];
-  auto uses = [bits](int64_t t) { return ((bits[t / 64] >> (t % 64)) & 1) != 0; };
+  auto uses = [bits](uint32_t t) { return ((bits[t >> 6] >> (t & 63)) & 1) != 0; };
   const int64_t budget = std::min(users, rankedtechniques);
   int64_t s = 0;
   while (s < budget && !uses(order[s])) s++;

@@ -46,13 +46,15 @@ constexpr double kLeastUse = 1e-6;
 // their ratios, scanned as rescaleall scans, is the factor, its zero signed
 // alike.
 bool runstate::availabilityisbounded() const {
-  bool bounded = availabilitynotnegative && index.negativeinputs && index.finiteinputs;
-  for (int64_t t = 1; t <= T(); t++) {
-    bounded = bounded && std::isfinite(intensities[t]) && intensities[t] >= 0.0f;
+  if (!availabilitynotnegative || !index.negativeinputs || !index.finiteinputs) return false;
+  // Finite and 0 or above: not NaN, and at most the largest float.
+  bool bounded = true;
+  const float* x = intensities.data();
+  for (int64_t t = 0; t < intensities.size(); t++) {
+    bounded &= x[t] >= 0.0f && x[t] <= kLargestFloat;
   }
-  for (int64_t j = resources.lo(); j <= resources.hi(); j++) {
-    bounded = bounded && std::isfinite(resources[j]);
-  }
+  const float* r = resources.data();
+  for (int64_t j = 0; j < resources.size(); j++) bounded &= std::fabs(r[j]) <= kLargestFloat;
   return bounded;
 }
 
