@@ -86,35 +86,28 @@ void runstate::rescaleafterredistribution() {
   }
   if (mostterms + 2 * raises + 2 > kMostTermsAndRaises) return rescaleallentries();
 
-  // e for product j, and whether its ratio can be told apart.
-  auto spread = [&](int64_t j) {
-    const double count = static_cast<double>(start[j + 1] - start[j] + raises + 2);
-    return 12.0 * count * kUnitRoundoff * static_cast<double>(r[j]) +
-           4.0 * count * kSubnormalError;
-  };
-  auto certain = [&](int64_t j) {
-    const double stock = r[j];
-    return stock >= kLeastStock && a[j] >= 0.0f &&
-           stock - (static_cast<double>(a[j]) + spread(j)) > kLeastUse * stock;
-  };
-  // The least of the greatest ratios the products told apart can have.
+  // The least ratio each product told apart can have (-1 for the others),
+  // and the least of the greatest ratios they can have.
+  const auto lowest = leastratios.unchecked<0>();
   double least = HUGE_VAL;
   for (int64_t j = 0; j < n; j++) {
-    if (!certain(j)) continue;
-    const double stock = r[j], high = static_cast<double>(a[j]) + spread(j);
-    const double ratio = stock / (stock - high);
-    if (ratio < least) least = ratio;
+    const double count = static_cast<double>(start[j + 1] - start[j] + raises + 2);
+    const double stock = r[j], b = a[j];
+    const double e = 12.0 * count * kUnitRoundoff * stock + 4.0 * count * kSubnormalError;
+    lowest[j] = -1.0;
+    if (!(stock >= kLeastStock && b >= 0.0 && stock - (b + e) > kLeastUse * stock)) continue;
+    lowest[j] = stock / (stock - (b - e));
+    const double highest = stock / (stock - (b + e));
+    if (highest < least) least = highest;
   }
 
   // Scanned downwards with a strict test, as rescaleall scans, past the
   // products whose least ratio is above that.
   float factor = kLargestFloat;
   rescaledentries = 0;
+  const double above = least * (1.0 + kRatioMargin);
   for (int64_t j = n - 1; j >= 0; j--) {
-    if (certain(j)) {
-      const double stock = r[j], low = static_cast<double>(a[j]) - spread(j);
-      if (stock / (stock - low) > least * (1.0 + kRatioMargin)) continue;
-    }
+    if (lowest[j] > above) continue;
     float sum = r[j];
     for (int64_t i = start[j]; i < start[j + 1]; i++) sum = coefficient[i] * x[technique[i]] + sum;
     rescaledentries += start[j + 1] - start[j];

@@ -33,6 +33,7 @@ void runstate::claimheapspace() {
   sparekeys = array1<uint32_t>("sparekeys", 0, T() - 1);
   spareorder = array1<int32_t>("spareorder", 0, T() - 1);
   rankedtechniques = 0;
+  leastratios = array1<double>("leastratios", 0, K());
   rankmisses = array1<uint8_t>("rankmisses", 0, K());
   rankmisses.fill(0);
   rankwait = array1<uint8_t>("rankwait", 0, K());
@@ -73,6 +74,7 @@ void runstate::freeheapspace() {
   sparekeys = array1<uint32_t>();
   spareorder = array1<int32_t>();
   rankedtechniques = 0;
+  leastratios = array1<double>();
   rankmisses = array1<uint8_t>();
   rankwait = array1<uint8_t>();
   mainoutputs = array1<float>();

@@ -333,6 +333,8 @@ class runstate {
   // The input entries the last rescaleafterredistribution summed: every
   // one when it rescaled as rescaleall.
   int64_t rescaledentries = 0;
+  // [0..K] rescaleafterredistribution's least possible ratio of each product.
+  array1<double> leastratios;
   // Products with fewer users get no bitmap of them from claimheapspace
   // (see mapusers); tests lower it to send small models through the search
   // by rank.

@@ -214,20 +214,21 @@ TEST(FastPaths, RescaleAfterRedistributionEqualsRescaleAll) {
 }
 
 // The drift of the availability the raises kept may reach the bound the
-// rescale allows for it.  Here it is set by hand as if 30000 raises had
-// left product 0 looking less scarce than product 1 (42 left against 41),
-// where its exact sum (40 left) makes it the scarcest.
+// rescale allows for it (here 2.15 either way, as for 30000 raises).  Set
+// by hand: product 0 is left 44 by the raises' count and 42 by its exact
+// sum, product 1 41 and 43, so product 0 is the scarcest although it looks
+// the less scarce by more than one bound.
 TEST(FastPaths, RescaleAfterRedistributionAllowsForTheDrift) {
   const table outputs{{1, 0}, {0, 1}}, inputs{{-1, 0}, {0, -1}};
   testrun fast(outputs, inputs, {1, 1}, {100, 100}), plain(outputs, inputs, {1, 1}, {100, 100});
-  setall(fast.intensities, {60, 59});
-  setall(plain.intensities, {60, 59});
-  setall(fast.run.availability, {42, 41});
+  setall(fast.intensities, {58, 57});
+  setall(plain.intensities, {58, 57});
+  setall(fast.run.availability, {44, 41});
   fast.run.availabilitynotnegative = true;
   fast.run.lastredistribution = {true, 30000};
   fast.run.rescaleafterredistribution();
   plain.run.rescaleall();
-  EXPECT_EQ(fast.intensities[1], 60.0f * (100.0f / 60.0f));
+  EXPECT_EQ(fast.intensities[1], 58.0f * (100.0f / 58.0f));
   EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "");
 }
 
