@@ -108,10 +108,12 @@ lowest smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int
 // the technique's last raise: a group of four whose headrooms the bound
 // cannot place at m or above is divided, as the search divides it.  Each
 // availability goes to gathered[i - first] as it is read and is then
-// updated as raisetechnique updates it.  Returns false when some headroom
-// is below m after all, having put back every availability it updated.
+// updated as raisetechnique updates it.  Returns -1 when it has raised, or
+// else the first entry of the group in which some headroom is below m after
+// all, having put back every availability it updated: every headroom before
+// that entry is m or above, and its availability is in gathered.
 template <bool uses>
-bool raisealongside(uncheckedview<float, 0> a, uncheckedview<const int32_t, 0> products,
+int64_t raisealongside(uncheckedview<float, 0> a, uncheckedview<const int32_t, 0> products,
                     uncheckedview<const float, 0> coefficients, int64_t first, int64_t last,
                     float* gathered, float m, float increment) {
   const float4 negm = splat(-m), by = splat(increment);
@@ -133,17 +135,17 @@ bool raisealongside(uncheckedview<float, 0> a, uncheckedview<const int32_t, 0> p
   }
   if (i + 4 <= last) {
     for (int64_t k = first; k < i; k++) a[products[k]] = gathered[k - first];
-    return false;
+    return i;
   }
   for (; i < last; i++) {
     gathered[i - first] = a[products[i]];
     if (0.0f - gathered[i - first] / coefficients[i] < m) {
       for (int64_t k = first; k < i; k++) a[products[k]] = gathered[k - first];
-      return false;
+      return i;
     }
     a[products[i]] = coefficients[i] * increment + gathered[i - first];
   }
-  return true;
+  return -1;
 }
 
 // The greatest of the values value[users[i]], i in first..last-1, by a
@@ -362,8 +364,9 @@ bool runstate::raiserankedusers(int64_t k, int64_t users, bool& ranked) {
 // passes, the search would have found m, there, as the smallest (a strict
 // test keeps the first), so the increment and every update are the same;
 // the products of one technique are distinct, so no update is read by a
-// later group.  When a group fails, the pass puts back what it updated and
-// the raise runs its search and update as written.
+// later group.  When a group fails, the pass puts back what it updated, and
+// the search goes on from that group with m still the smallest (no group
+// before it has a headroom below m), then the update as written.
 void runstate::raisetechnique(int64_t t) {
   lastredistribution.raises++;
   if (givesnothing(t)) {
@@ -398,6 +401,9 @@ void runstate::raisetechnique(int64_t t) {
   if (!(best.value < kLargestFloat)) best = {kLargestFloat, -1};
   // A product t does not use has the cap.
   const bool capped = last - first < n;
+  // Where the search of a listed technique starts: the entries before it
+  // are gathered and none has a headroom below the smallest so far.
+  int64_t searchfrom = first;
   if (!dense && best.at >= 0 && best.value > 0.0f) {
     // The scarcest input is most often the same as at t's last raise: then
     // its headroom is the smallest, and one pass both proves that and
@@ -405,11 +411,13 @@ void runstate::raisetechnique(int64_t t) {
     float smallest = best.value;
     if (capped && kHeadroomCap < smallest) smallest = kHeadroomCap;
     const float increment = smallest * kRaiseShare;
-    auto raised = index.negativeinputs ? raisealongside<true> : raisealongside<false>;
-    if (std::isfinite(increment) && increment != 0.0f &&
-        raised(a, products, coefficients, first, last, gathered, best.value, increment)) {
-      intensities[t] = intensities[t] + increment;
-      return;
+    if (std::isfinite(increment) && increment != 0.0f) {
+      auto raise = index.negativeinputs ? raisealongside<true> : raisealongside<false>;
+      searchfrom = raise(a, products, coefficients, first, last, gathered, best.value, increment);
+      if (searchfrom < 0) {
+        intensities[t] = intensities[t] + increment;
+        return;
+      }
     }
   }
   if (dense) {
@@ -421,7 +429,7 @@ void runstate::raisetechnique(int64_t t) {
       scarceproduct.unchecked<1>()[t] = scarce;
     }
   } else {
-    best = smallestheadroom(a, products, coefficients, first, last, gathered, best);
+    best = smallestheadroom(a, products, coefficients, searchfrom, last, gathered + (searchfrom - first), best);
     if (best.at >= 0) {
       scarce = static_cast<int32_t>(best.at - first);
       scarceproduct.unchecked<1>()[t] = products[best.at];
