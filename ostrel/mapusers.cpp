@@ -18,7 +18,6 @@ void mapusers(techniqueindex& x, int64_t T, int64_t leastusers) {
     at[j] = many ? mapped * words : -1;
     mapped += many;
   }
-  x.mappedproducts = mapped;
   x.userbits = array1<uint64_t>("userbits", 0, mapped * words - 1);
   x.userbits.fill(0);
   const auto bits = x.userbits.unchecked<0>();

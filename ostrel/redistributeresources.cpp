@@ -114,8 +114,8 @@ lowest smallestheadroom(uncheckedview<const float, 0> a, uncheckedview<const int
 // that entry is m or above, and its availability is in gathered.
 template <bool uses>
 int64_t raisealongside(uncheckedview<float, 0> a, uncheckedview<const int32_t, 0> products,
-                    uncheckedview<const float, 0> coefficients, int64_t first, int64_t last,
-                    float* gathered, float m, float increment) {
+                       uncheckedview<const float, 0> coefficients, int64_t first, int64_t last,
+                       float* gathered, float m, float increment) {
   const float4 negm = splat(-m), by = splat(increment);
   int64_t i = first;
   for (; i + 4 <= last; i += 4) {
@@ -389,14 +389,15 @@ void runstate::raisetechnique(int64_t t) {
   // The input that was scarcest when t was last raised is likely to be so
   // again: its headroom, taken first, lets the bound pass over most groups.
   // Taken as the start only when below it, as the scan would take it.
+  // Its product and coefficient are kept beside t, so that the headroom is
+  // formed without reaching into t's inputs first.
   int32_t& scarce = scarcest.unchecked<1>()[t];
+  int32_t& scarcep = scarceproduct.unchecked<1>()[t];
+  float& scarcec = scarcecoefficient.unchecked<1>()[t];
   float* gathered = this->gathered.data();
   lowest best{kLargestFloat, -1};
-  if (scarce >= 0 && dense && c[scarce] != 0.0f) {
-    best = {0.0f - a[scarce] / c[scarce], scarce};
-  } else if (scarce >= 0 && !dense) {
-    const int64_t i = first + scarce;
-    best = {0.0f - a[products[i]] / coefficients[i], i};
+  if (scarce >= 0 && scarcec != 0.0f) {
+    best = {0.0f - a[scarcep] / scarcec, dense ? scarce : first + scarce};
   }
   if (!(best.value < kLargestFloat)) best = {kLargestFloat, -1};
   // A product t does not use has the cap.
@@ -426,13 +427,16 @@ void runstate::raisetechnique(int64_t t) {
     }
     if (best.at >= 0) {
       scarce = static_cast<int32_t>(best.at);
-      scarceproduct.unchecked<1>()[t] = scarce;
+      scarcep = scarce;
+      scarcec = c[scarce];
     }
   } else {
-    best = smallestheadroom(a, products, coefficients, searchfrom, last, gathered + (searchfrom - first), best);
+    best = smallestheadroom(a, products, coefficients, searchfrom, last,
+                            gathered + (searchfrom - first), best);
     if (best.at >= 0) {
       scarce = static_cast<int32_t>(best.at - first);
-      scarceproduct.unchecked<1>()[t] = products[best.at];
+      scarcep = products[best.at];
+      scarcec = coefficients[best.at];
     }
   }
   float smallest = best.value;

@@ -48,6 +48,8 @@ void runstate::claimheapspace() {
   scarcest.fill(-1);
   scarceproduct = array1<int32_t>("scarceproduct", 1, T());
   scarceproduct.fill(-1);
+  scarcecoefficient = array1<float>("scarcecoefficient", 1, T());
+  scarcecoefficient.fill(0.0f);
   // The first optimiser's working arrays, and each technique's output of
   // its own product, which its fast forms read for every user they meet.
   mainoutputs = array1<float>("mainoutputs", 1, T());
@@ -81,6 +83,7 @@ void runstate::freeheapspace() {
   gathered = array1<float>();
   scarcest = array1<int32_t>();
   scarceproduct = array1<int32_t>();
+  scarcecoefficient = array1<float>();
   scooptechniques = array1<scooptechnique>();
   scoopproducts = array1<scoopproduct>();
   scoopstale = array1<uint8_t>();

@@ -252,8 +252,10 @@ class runstate {
   // raise: a product when its inputs are swept, an entry of its list
   // counted from its first when walked; -1 before its first raise.
   array1<int32_t> scarcest;
-  // [1..T] the product at scarcest[t]; -1 before t's first raise.
+  // [1..T] the product at scarcest[t] and t's coefficient for it; -1 and 0
+  // before t's first raise.
   array1<int32_t> scarceproduct;
+  array1<float> scarcecoefficient;
   // True when getavailability found no availability below 0 (NaN is not
   // below 0).  With every input a use and finite, no raise takes one below
   // 0, so it stays true until availability is next set (see
@@ -340,8 +342,9 @@ class runstate {
   // by rank.
   int64_t leastmappedusers = kLeastMappedUsers;
   // Makes getavailability, redistributeresources, findscoop, findrecipient
-  // and mostproductivetechniquefor run their plain forms (tests compare
-  // whole runs both ways).
+  // and mostproductivetechniquefor run their plain forms, and
+  // rescaleafterredistribution rescaleall (tests compare whole runs both
+  // ways).
   bool plainforms = false;
 
   // The run's pseudo-random numbers, from the start of their sequence.

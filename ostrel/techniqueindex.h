@@ -63,7 +63,6 @@ struct techniqueindex {
   // without a bitmap.  Made by mapusers, not by indextechniques.
   array1<int64_t> userbitsat;  // [0..K]
   array1<uint64_t> userbits;   // [words]
-  int64_t mappedproducts = 0;  // products with a bitmap
   // True when availability is summed product by product: when a sweep
   // technique by technique would walk more entries as lists than it would
   // read over the runs of dense techniques.

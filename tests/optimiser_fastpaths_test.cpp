@@ -245,8 +245,8 @@ TEST(FastPaths, RankByValueIsAStableSortHighestFirst) {
     testrun r(outputs, inputs, floats{1}, floats{1});
     std::vector<int32_t> expected;
     for (int64_t t = 1; t <= T; t++) {
-      r.run.techniquevalues[t] = round % 4 < 2 ? d.value(10, true)
-                                               : std::bit_cast<float>(static_cast<uint32_t>(bits()));
+      const uint32_t anybits = static_cast<uint32_t>(bits());
+      r.run.techniquevalues[t] = round % 4 < 2 ? d.value(10, true) : std::bit_cast<float>(anybits);
       if (!std::isnan(r.run.techniquevalues[t])) expected.push_back(static_cast<int32_t>(t));
     }
     const auto& v = r.run.techniquevalues;
