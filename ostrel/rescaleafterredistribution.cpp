@@ -25,26 +25,6 @@ constexpr double kLeastUse = 1e-6;
 
 }  // namespace
 
-// rescaleall's factor is the least of the ratios r / (r - a) of stock to
-// use, a being each product's availability summed at the intensities x the
-// redistribution left.  Its raises kept an availability b up to date that
-// differs from a only by roundings.  Each of the m terms of a sum, each of
-// the R raises and each addition to an intensity errs by at most u = 2^-24
-// of its magnitude (and 2^-150 when subnormal); with every input a use,
-// every intensity of 0 or above and no availability below 0, every
-// magnitude is bounded by r + S, where S = r - (exact a) is the real use,
-// and all of them together give
-//   |a - b| <= 4 (m + R + 2) u (r + S) + 4 (m + R + 2) 2^-150,
-// and S <= 1.03 r once 2 (m + 2 R + 2) u <= 0.01.  So a lies within
-// b +- e, e = 12 (m + R + 2) u r + (m + R + 2) 2^-148.  Float ratios err by
-// at most two roundings, far within kRatioMargin: a product whose least
-// possible ratio is above the greatest possible ratio of another by more
-// than that cannot be the scarcest, nor have a ratio of 0.  The others, and
-// every product that is not certain (a small stock, a b below 0, an
-// interval reaching near its stock), are summed exactly over their
-// columns, techniques upwards as getavailability sums, and the least of
-// their ratios, scanned as rescaleall scans, is the factor, its zero signed
-// alike.
 bool runstate::availabilityisbounded() const {
   if (!availabilitynotnegative || !index.negativeinputs || !index.finiteinputs) return false;
   // Finite and 0 or above: not NaN, and at most the largest float.
@@ -58,6 +38,27 @@ bool runstate::availabilityisbounded() const {
   return bounded;
 }
 
+// rescaleall's factor is the least of the ratios r / (r - a) of stock to
+// use, a being each product's availability summed at the intensities x the
+// redistribution left.  Its raises kept an availability b up to date that
+// differs from a only by roundings.  Each of the m terms of a sum, each of
+// the R raises and each addition to an intensity errs by at most u = 2^-24
+// of its magnitude (and 2^-150 when subnormal); with every input a use and
+// finite, every stock finite, every intensity finite and 0 or above and no
+// availability below 0 (availabilityisbounded, when the redistribution
+// summed), every magnitude is bounded by r + S, where S = r - (exact a) is
+// the real use, and all of them together give
+//   |a - b| <= 4 (m + R + 2) u (r + S) + 4 (m + R + 2) 2^-150,
+// and S <= 1.03 r once 2 (m + 2 R + 2) u <= 0.01.  So a lies within
+// b +- e, e = 12 (m + R + 2) u r + (m + R + 2) 2^-148.  Float ratios err by
+// at most two roundings, far within kRatioMargin: a product whose least
+// possible ratio is above the greatest possible ratio of another by more
+// than that cannot be the scarcest, nor have a ratio of 0.  The others, and
+// every product that is not certain (a small stock, a b below 0, an
+// interval reaching near its stock), are summed exactly over their
+// columns, techniques upwards as getavailability sums, and the least of
+// their ratios, scanned as rescaleall scans, is the factor, its zero signed
+// alike.
 void runstate::rescaleafterredistribution() {
   const int64_t n = K() + 1;
   const redistributionrecord record = lastredistribution;
