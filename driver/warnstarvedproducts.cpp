@@ -5,6 +5,7 @@
 #include "driver/csvtable.h"
 #include "driver/planningproblem.h"
 #include "driver/warnings.h"
+#include "ostrel/relativetargets.h"
 
 namespace ostrel {
 
@@ -52,12 +53,9 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
   };
 
   // What the optimiser counts a technique under: the highest product with a
-  // positive output; -1 when it has none.
+  // positive output (every technique has one once the model is checked).
+  const array1<int64_t> main = outputindexof(techniques);
   const std::vector<std::vector<int64_t>> makersofproduct = makersof(techniques);
-  std::vector<int64_t> main(static_cast<size_t>(T + 1), -1);
-  for (int64_t j = 0; j <= K; ++j) {
-    for (int64_t t : makersofproduct[static_cast<size_t>(j)]) main[static_cast<size_t>(t)] = j;
-  }
   // Stocks are the only source of inputs: a technique that needs a product
   // without stock gets no headroom from it, so it is never run, whatever
   // other techniques make.
@@ -93,7 +91,7 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
     std::vector<std::string> elsewhere;  // techniques making p but counted under another
     std::vector<std::string> blocked;    // makers and the input they cannot have
     for (int64_t t : makersofproduct[static_cast<size_t>(p)]) {
-      int64_t m = main[static_cast<size_t>(t)];
+      int64_t m = main[t];
       if (m == p) {
         makers.push_back(technique(t));
         int64_t q = blockedby[static_cast<size_t>(t)];

@@ -11,6 +11,13 @@ namespace {
 
 // A raised technique takes this share of what its scarcest input allows.
 constexpr float kRaiseShare = 0.5f;
+
+// The increment of a raise whose smallest headroom is `smallest`; `capped`
+// when the technique leaves some product unused, whose headroom is the cap.
+float raiseincrement(float smallest, bool capped) {
+  if (capped && kHeadroomCap < smallest) smallest = kHeadroomCap;
+  return smallest * kRaiseShare;
+}
 // A product whose users the ranking missed this many times in a row waits
 // 2^kMostRankMisses - 1 redistributions between tries.
 constexpr int kMostRankMisses = 6;
@@ -400,7 +407,6 @@ void runstate::raisetechnique(int64_t t) {
     best = {0.0f - a[scarcep] / scarcec, dense ? scarce : first + scarce};
   }
   if (!(best.value < kLargestFloat)) best = {kLargestFloat, -1};
-  // A product t does not use has the cap.
   const bool capped = last - first < n;
   // Where the search of a listed technique starts: the entries before it
   // are gathered and none has a headroom below the smallest so far.
@@ -409,9 +415,7 @@ void runstate::raisetechnique(int64_t t) {
     // The scarcest input is most often the same as at t's last raise: then
     // its headroom is the smallest, and one pass both proves that and
     // takes the increment.
-    float smallest = best.value;
-    if (capped && kHeadroomCap < smallest) smallest = kHeadroomCap;
-    const float increment = smallest * kRaiseShare;
+    const float increment = raiseincrement(best.value, capped);
     if (std::isfinite(increment) && increment != 0.0f) {
       auto raise = index.negativeinputs ? raisealongside<true> : raisealongside<false>;
       searchfrom = raise(a, products, coefficients, first, last, gathered, best.value, increment);
@@ -439,10 +443,7 @@ void runstate::raisetechnique(int64_t t) {
       scarcec = coefficients[best.at];
     }
   }
-  float smallest = best.value;
-  if (capped && kHeadroomCap < smallest) smallest = kHeadroomCap;
-
-  float increment = smallest * kRaiseShare;
+  const float increment = raiseincrement(best.value, capped);
   intensities[t] = intensities[t] + increment;
   // A zero coefficient times a finite increment adds a zero: only the runs
   // or the list of inputs are walked unless the increment is infinite, and
