@@ -25,6 +25,18 @@ std::string quoted(std::string_view s) {
 
 }  // namespace
 
+const char* optimisername(optimiserchoice o) {
+  switch (o) {
+    case optimiserchoice::ostrels:
+      return "ostrels";
+    case optimiserchoice::simplex:
+      return "simplex";
+    case optimiserchoice::elvards:
+      break;
+  }
+  return "elvards";
+}
+
 bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std::string& error) {
   cl = commandline();
   if (!argv.empty()) cl.args.push_back(argv[0]);
@@ -56,7 +68,9 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     }
     if (!hasvalue || value.empty()) {
       error = "ostrel: option " + quoted(name) + " needs a value: " + std::string(name) +
-              (name == "--lp" ? "=FILE" : name == "--format" ? "=report|json" : "=elvards|ostrels");
+              (name == "--lp"       ? "=FILE"
+               : name == "--format" ? "=report|json"
+                                    : "=elvards|ostrels|simplex");
       return false;
     }
     if (name == "--format") {
@@ -70,11 +84,14 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
       }
     } else if (name == "--optimiser") {
       if (value == "elvards") {
-        cl.optimiser = optimisers::elvards;
+        cl.optimiser = optimiserchoice::elvards;
       } else if (value == "ostrels") {
-        cl.optimiser = optimisers::ostrels;
+        cl.optimiser = optimiserchoice::ostrels;
+      } else if (value == "simplex") {
+        cl.optimiser = optimiserchoice::simplex;
       } else {
-        error = "ostrel: option '--optimiser' takes elvards or ostrels, not " + quoted(value);
+        error = "ostrel: option '--optimiser' takes elvards, ostrels or simplex, not " +
+                quoted(value);
         return false;
       }
     } else {
@@ -103,6 +120,8 @@ std::string helptext() {
          "  --format=report      the six-line report (the default)\n"
          "  --optimiser=elvards  the inner optimiser of the method (the default)\n"
          "  --optimiser=ostrels  the first inner optimiser\n"
+         "  --optimiser=simplex  the best plan the stocks allow: the linear program\n"
+         "                       solved by the simplex method and certified\n"
          "  --lp=FILE            also write the planning problem as a linear program\n"
          "                       (CPLEX LP format) to FILE\n"
          "  --help               this summary\n"
@@ -110,7 +129,8 @@ std::string helptext() {
          "\n"
          "Exit status: 0 a complete run, 2 a table cannot be loaded or a bad option,\n"
          "3 an invalid model, 4 not enough memory, 5 an output cannot be written,\n"
-         "201 a range check failed, 231 no initial multipliers found.\n";
+         "6 no certified optimum (simplex), 201 a range check failed,\n"
+         "231 no initial multipliers found.\n";
 }
 
 std::string versionline() { return std::string("ostrel ") + OSTREL_VERSION + "\n"; }

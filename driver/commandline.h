@@ -21,13 +21,20 @@ enum class outputformat {
   json,    // one JSON document
 };
 
+// Which optimiser plans: one of the method's two inner optimisers, or the
+// simplex method on the linear program of the planning problem.
+enum class optimiserchoice { elvards, ostrels, simplex };
+
+// The name the option and the outputs give it.
+const char* optimisername(optimiserchoice o);
+
 // What the options ask for.  The defaults are the run without options.
 struct commandline {
   bool help = false;     // --help: the usage summary, nothing else
   bool version = false;  // --version: one line, nothing else
   bool explain = false;  // --explain: a summary after the report
   outputformat format = outputformat::report;  // --format=report|json
-  optimisers optimiser = optimisers::elvards;  // --optimiser=elvards|ostrels
+  optimiserchoice optimiser = optimiserchoice::elvards;  // --optimiser=elvards|ostrels|simplex
   std::string lpfile;    // --lp=FILE: where to write the linear program; empty for none
   // The program's name, then the arguments after the options.  The table
   // paths are elements 1 to 3, as rf expects; later ones are ignored.

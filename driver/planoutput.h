@@ -13,6 +13,27 @@
 
 namespace ostrel {
 
+// The optimum of the planning problem's linear program, as far as the run
+// computed it: under the simplex optimiser always, under the method's with
+// --explain.
+struct optimumfigures {
+  bool computed = false;
+  lpfailure failure;  // when computed: why there is no certified optimum
+  lpoptimum optimum;  // when computed and failure.ok()
+  // The line that says why there is no optimum, naming the cell or the
+  // technique; empty when there is one.
+  std::string whynone;
+
+  bool certified() const { return computed && failure.ok(); }
+};
+
+// Solves the linear program of `problem`, whose arrays are as read (before
+// the method's run), and words why there is no optimum, naming the cell or
+// the technique by the technique table's headers.
+// REQUIRES: the targets and stocks have one entry per product.
+optimumfigures solveoptimum(const csvtable& techniquetable, const planningproblem& problem,
+                            const lpsettings& settings);
+
 // Everything a finished run leaves to be told.
 struct finishedrun {
   const csvtable& techniquetable;
@@ -20,6 +41,7 @@ struct finishedrun {
   const planfigures& figures;
   const runresult& result;
   const runoptions& options;
+  const optimumfigures& lp;
 };
 
 // Appends the summary that follows the report: how the run ended, the plan's
@@ -39,6 +61,9 @@ std::string jsonfailure(int status, const std::string& line);
 // `x` in the shortest form that reads back as the same float; "null" when
 // it is not finite.
 std::string jsonnumber(float x);
+// `x` in the shortest form that reads back as the same double; "null" when
+// it is not finite.
+std::string jsonnumber(double x);
 
 // `s` as a JSON string, quotes included: quote, backslash and control bytes
 // escaped, other bytes as they are.

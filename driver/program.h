@@ -8,6 +8,7 @@
 
 #include "driver/commandline.h"
 #include "ostrel/ostrel.h"
+#include "simplex/simplex.h"
 
 namespace ostrel {
 
@@ -17,6 +18,7 @@ constexpr int kExitLoadFailed = 2;  // also a bad option
 constexpr int kExitInvalidModel = 3;
 constexpr int kExitNoMemory = 4;
 constexpr int kExitWriteFailed = 5;
+constexpr int kExitNoCertifiedOptimum = 6;  // the simplex optimiser
 constexpr int kExitRangeCheck = 201;
 constexpr int kExitNoInitialMultipliers = 999;  // the shell sees 231
 
@@ -31,10 +33,11 @@ class warninglog;
 
 // What a run is asked for beyond the tables.
 struct runoptions {
-  optimisers optimiser = optimisers::elvards;  // the inner optimiser
+  optimiserchoice optimiser = optimiserchoice::elvards;
   std::string lpfile;  // where to write the linear program; empty for none
   bool explain = false;  // the summary after the report
   outputformat format = outputformat::report;  // the report, or the JSON document in its place
+  lpsettings simplex;  // how the linear program is solved, when it is
 };
 
 // Plans from three loaded tables: sets up the problem, runs the optimiser and

@@ -75,6 +75,18 @@ int withfailures(std::string& out, Work work) {
 
 }  // namespace
 
+// The count checks of the method, which the linear program needs as well:
+// a target and a stock for every product.
+void checkcounts(const planningproblem& problem) {
+  const int64_t products = problem.techniques.hi3() - problem.techniques.lo3() + 1;
+  if (problem.targets.size() != products) {
+    throw invalidmodel(invalidmodel::reason::targetcount, problem.targets.size(), products, 0);
+  }
+  if (problem.resources.size() != products) {
+    throw invalidmodel(invalidmodel::reason::resourcecount, problem.resources.size(), products, 0);
+  }
+}
+
 int planandreport(csvtable& techniquetable, const csvtable& targettable,
                   const csvtable& resourcetable, std::string& out, warninglog* warnings,
                   const runoptions& options, std::string* writefailure) {
@@ -86,7 +98,11 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       warnmisreadnumbers({&techniquetable, &targettable, &resourcetable}, *warnings);
       warnnamesdisagree(techniquetable, targettable, resourcetable, *warnings);
     }
-    optimiser = options.optimiser;
+    const bool simplex = options.optimiser == optimiserchoice::simplex;
+    if (!simplex) {
+      optimiser = options.optimiser == optimiserchoice::ostrels ? optimisers::ostrels
+                                                                : optimisers::elvards;
+    }
     // What the plan makes and uses is measured on the table as read: the
     // run gives the table back only up to rounding.  The zero-output warning
     // alone needs only the outputs, which take little memory; the inputs are
@@ -95,24 +111,48 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
     const bool measure = warnings != nullptr || figuresasked;
     asreadmodel kept;
     runresult result;
+    optimumfigures lp;
     try {
-      if (!options.lpfile.empty()) {
-        // The linear program is written from the model as read, so only
-        // once the model is one the optimiser takes, and before the run.
+      // The models each optimiser takes: the linear program is written from
+      // the model as read, so only once it passes those checks, and before
+      // the run.
+      if (simplex) {
+        checkcounts(problem);
+      } else if (!options.lpfile.empty() || options.explain) {
         checkmodel(problem.techniques, problem.targets, problem.resources, problem.multipliers,
                    problem.intensities);
-        outputfile lp(options.lpfile);
-        if (lp.ok()) writelp(techniquetable, problem, lp);
-        if (!lp.finish()) {
+      }
+      if (!options.lpfile.empty()) {
+        outputfile lpfile(options.lpfile);
+        if (lpfile.ok()) writelp(techniquetable, problem, lpfile);
+        if (!lpfile.finish()) {
           if (writefailure != nullptr) {
-            *writefailure = "ostrel: cannot write " + options.lpfile + ": " + lp.error();
+            *writefailure = "ostrel: cannot write " + options.lpfile + ": " + lpfile.error();
           }
           return kExitWriteFailed;
         }
       }
-      if (measure) kept = keepasread(problem, figuresasked);
-      ostrelmethod(problem.techniques, problem.targets, problem.resources,
-                   problem.multipliers, problem.intensities, &result);
+      // The linear program is solved from the tables as read, so before the
+      // method's run, which gives them back only up to rounding.
+      if (simplex || options.explain) {
+        lpsettings settings = options.simplex;
+        settings.phase2 = simplex;
+        lp = solveoptimum(techniquetable, problem, settings);
+      }
+      if (simplex) {
+        if (!lp.failure.ok()) {
+          appendfailure(out, lp.whynone);
+          return lp.failure.invalidmodel() ? kExitInvalidModel : kExitNoCertifiedOptimum;
+        }
+        problem.intensities = lp.optimum.intensities;
+        problem.multipliers = lp.optimum.valuations;
+        result.steps = lp.optimum.iterations;
+        if (measure) kept = keepasread(problem, figuresasked);
+      } else {
+        if (measure) kept = keepasread(problem, figuresasked);
+        ostrelmethod(problem.techniques, problem.targets, problem.resources,
+                     problem.multipliers, problem.intensities, &result);
+      }
     } catch (const invalidmodel& e) {
       appendfailure(out, invalidmodelline(e, techniquetable));
       return kExitInvalidModel;
@@ -126,7 +166,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       return kExitOk;
     }
     const planfigures figures = measureplan(kept, problem);
-    const finishedrun run{techniquetable, problem, figures, result, options};
+    const finishedrun run{techniquetable, problem, figures, result, options, lp};
     if (options.format == outputformat::json) {
       writejson(run, out);
     } else {

@@ -87,8 +87,64 @@ struct texttable {
   }
 };
 
+// The line on the optimum of the linear program, after the plan's level.
+void writeoptimum(const finishedrun& run, std::string& out) {
+  const optimumfigures& lp = run.lp;
+  if (!lp.computed) return;
+  out += "The best level these stocks allow: ";
+  if (!lp.certified()) {
+    out += "not known.\n  " + lp.whynone + "\n";
+    return;
+  }
+  const double best = lp.optimum.level;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.6g", best);
+  out += std::string(text) + " (certified optimum of the linear program)";
+  const float level = run.figures.planlevel;
+  if (!(best > 0.0)) {
+    out += ";\n  some product with a target cannot be made from these stocks.\n";
+  } else if (std::isnan(level)) {
+    out += ".\n";
+  } else {
+    const double reached = static_cast<double>(level) / best;
+    if (reached >= 1.0 - kPrintedPlanTolerance) {
+      out += ";\n  this plan reaches it.\n";
+    } else {
+      std::snprintf(text, sizeof text, reached >= 0.001 ? "%.4g" : "%.1e", reached);
+      out += ";\n  this plan reaches " + std::string(text) + " of it.\n";
+    }
+  }
+}
+
 const std::vector<std::string> kProductColumns = {"target", "output", "level", "stock",
                                                   "used",   "left",   "used %"};
+
+}  // namespace
+
+namespace {
+
+// Under the simplex optimiser: the stocks whose valuation is above 0, the
+// highest first, worded as what one more unit of each adds to the level.
+void writevaluations(const finishedrun& run, std::string& out) {
+  const csvtable& table = run.techniquetable;
+  const array1<float>& valuations = run.problem.multipliers;
+  std::vector<int64_t> priced;
+  for (int64_t j = valuations.lo(); j <= valuations.hi(); j++) {
+    if (valuations[j] > 0.0f) priced.push_back(j);
+  }
+  // Stable, so equal valuations stay in product order.
+  std::stable_sort(priced.begin(), priced.end(),
+                   [&](int64_t a, int64_t b) { return valuations[a] > valuations[b]; });
+  out += "\nWhat one more unit of a stock adds to the level (its valuation), highest first:\n";
+  texttable tt;
+  tt.header = {"product", "adds", "stock", "used %"};
+  for (int64_t j : priced) {
+    if (++tt.total > kRowsShown) continue;
+    tt.rows.push_back({shown(headertext(table.tree, table.rowheaders[j + 1])), figure(valuations[j]),
+                       figure(run.figures.stock[j]), share(run.figures.stock[j], run.figures.used[j])});
+  }
+  tt.writeto(out);
+}
 
 }  // namespace
 
@@ -123,9 +179,10 @@ void writeexplanation(const finishedrun& run, std::string& out) {
   };
 
   out += '\n';
+  const bool simplex = run.options.optimiser == optimiserchoice::simplex;
   out += "Optimiser: ";
-  out += run.options.optimiser == optimisers::ostrels ? "ostrels" : "elvards";
-  out += ".\n";
+  out += optimisername(run.options.optimiser);
+  out += simplex ? " (the linear program, solved by the simplex method).\n" : ".\n";
   if (!run.options.lpfile.empty()) {
     out += "Linear program of the planning problem: written to " + shown(run.options.lpfile) + ".\n";
   }
@@ -134,7 +191,11 @@ void writeexplanation(const finishedrun& run, std::string& out) {
   const std::string equated =
       std::to_string(r.equatedproducts) + " of " + std::to_string(r.targetproducts);
   out += "How the run ended: ";
-  if (r.targetproducts == 0) {
+  if (simplex) {
+    out += "certified optimum of the linear program after " + std::to_string(r.steps) +
+           (r.steps == 1 ? " simplex iteration" : " simplex iterations") + "\n  (" +
+           run.lp.optimum.how + ").\n";
+  } else if (r.targetproducts == 0) {
     out += "stopped after " + steps + "; no product has a target above 0.\n";
   } else if (r.stop == stopreason::equated && r.equatedproducts == r.targetproducts) {
     out += "all target products equated after " + steps + " (" + equated + ").\n";
@@ -148,8 +209,10 @@ void writeexplanation(const finishedrun& run, std::string& out) {
     out += "stopped by the step size (below 0.001) after " + steps + ";\n  " + equated +
            " target products equated.\n";
   }
-  out += "  (Equated is the run's own test: a product's output, measured relative to its\n"
-         "  target, within 0.001 of the lowest, before the plan is scaled to the stocks.)\n";
+  if (!simplex) {
+    out += "  (Equated is the run's own test: a product's output, measured relative to its\n"
+           "  target, within 0.001 of the lowest, before the plan is scaled to the stocks.)\n";
+  }
 
   int64_t backwards = 0;
   for (int64_t t = 1; t <= T; t++) backwards += p.intensities[t] < 0.0f;
@@ -189,6 +252,7 @@ void writeexplanation(const finishedrun& run, std::string& out) {
     }
     out += ".\n";
   }
+  writeoptimum(run, out);
 
   out += "\nProducts by level, lowest first:\n";
   texttable bylevel = producttable("product");
@@ -206,6 +270,7 @@ void writeexplanation(const finishedrun& run, std::string& out) {
     }
   }
   binding.writeto(out);
+  if (simplex) writevaluations(run, out);
 
   out += "\nStocks left idle in part (less than 99.99% used), least used first:\n";
   // Stable, so equal shares stay in product order; a share that is not a

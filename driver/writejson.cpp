@@ -1,13 +1,12 @@
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "driver/planoutput.h"
 
 namespace ostrel {
 
 namespace {
-
-const char* optimisername(optimisers o) { return o == optimisers::ostrels ? "ostrels" : "elvards"; }
 
 const char* stopname(stopreason s) {
   switch (s) {
@@ -24,6 +23,16 @@ const char* stopname(stopreason s) {
 }  // namespace
 
 std::string jsonnumber(float x) { return std::isfinite(x) ? shortestfloat(x) : "null"; }
+
+std::string jsonnumber(double x) {
+  if (!std::isfinite(x)) return "null";
+  char buf[32];
+  for (int digits = 1; digits <= 17; digits++) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, x);
+    if (std::strtod(buf, nullptr) == x) break;
+  }
+  return buf;
+}
 
 std::string jsonstring(const std::string& s) {
   std::string q = "\"";
@@ -64,13 +73,21 @@ void writejson(const finishedrun& run, std::string& out) {
   doc += optimisername(run.options.optimiser);
   doc += "\", \"steps\": " + std::to_string(r.steps);
   doc += ", \"stop\": \"";
-  doc += stopname(r.stop);
+  // The simplex optimiser stops at the certified optimum; its steps are the
+  // simplex iterations.
+  doc += run.options.optimiser == optimiserchoice::simplex ? "optimum" : stopname(r.stop);
   doc += "\", \"target_products\": " + std::to_string(r.targetproducts);
   doc += ", \"equated_products\": " + std::to_string(r.equatedproducts);
   doc += ", \"level\": " + jsonnumber(f.planlevel);
   doc += ", \"level_product\": ";
   doc += f.levelproduct >= 0 ? jsonstring(headertext(table.tree, table.rowheaders[f.levelproduct + 1]))
                              : std::string("null");
+  // The certified optimum of the linear program, and what phase 2 maximised.
+  doc += ", \"optimum\": " + (run.lp.certified() ? jsonnumber(run.lp.optimum.level) : "null");
+  if (run.lp.computed && !run.lp.certified()) doc += ", \"optimum_error\": " + jsonstring(run.lp.whynone);
+  if (run.options.optimiser == optimiserchoice::simplex) {
+    doc += ", \"phase2\": " + jsonnumber(run.lp.optimum.phase2);
+  }
   doc += ",\n \"techniques\": [";
   for (int64_t t = 1; t <= p.intensities.hi(); t++) {
     doc += t == 1 ? "\n  " : ",\n  ";

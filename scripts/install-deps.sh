@@ -4,7 +4,9 @@
 #
 # Usage: scripts/install-deps.sh [what ...]
 #   test   (the default) the program and its tests: cmake, g++, make,
-#          python3, GoogleTest, nm, clp
+#          python3, GoogleTest, nm, pkg-config, the Clp library (for
+#          --optimiser=simplex), clp and glpsol (the tests check the
+#          optimiser against both)
 #   clang  clang++ for the clang build of the same
 #   fuzz   clang and libFuzzer's runtime, for scripts/fuzz.sh
 #   bench  Google Benchmark, for -DOSTREL_BENCH=ON
@@ -31,7 +33,10 @@ for what in "$@"; do
       need python3 command -v python3
       need libgtest-dev have_file "/usr/include/gtest/gtest.h"
       need binutils command -v nm
+      need pkg-config command -v pkg-config
+      need coinor-libclp-dev have_file "/usr/include/coin/ClpSimplex.hpp"
       need coinor-clp command -v clp
+      need glpk-utils command -v glpsol
       ;;
     clang)
       need clang command -v clang++

@@ -1,0 +1,142 @@
+#include <cmath>
+#include <vector>
+
+#include "simplex/planninglp.h"
+
+namespace ostrel {
+
+namespace {
+
+lpfailure notfinite(lpfailure::cell where, int64_t technique, int64_t product, float value) {
+  lpfailure f;
+  f.what = lpfailure::kind::notfinite;
+  f.where = where;
+  f.technique = technique;
+  f.product = product;
+  f.value = value;
+  return f;
+}
+
+}  // namespace
+
+lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& targets,
+                          const array1<float>& resources, planninglp& lp) {
+  const int64_t T = techniques.hi1();
+  const int64_t products = techniques.hi3() + 1;
+  const float* table = techniques.data();
+  // Technique t's layer s is the row starting at ((t - 1) * 2 + s) * products;
+  // layer 1 holds the inputs negated.
+  auto outputs = [&](int64_t t) { return table + (t - 1) * 2 * products; };
+  auto negatedinputs = [&](int64_t t) { return table + ((t - 1) * 2 + 1) * products; };
+
+  for (int64_t j = 0; j < products; j++) {
+    if (!std::isfinite(targets[j])) return notfinite(lpfailure::cell::target, 0, j, targets[j]);
+  }
+  for (int64_t j = 0; j < products; j++) {
+    if (!std::isfinite(resources[j])) return notfinite(lpfailure::cell::stock, 0, j, resources[j]);
+  }
+  for (int64_t t = 1; t <= T; t++) {
+    const float* in = negatedinputs(t);
+    const float* out = outputs(t);
+    for (int64_t j = 0; j < products; j++) {
+      if (!std::isfinite(in[j])) return notfinite(lpfailure::cell::input, t, j, 0.0f - in[j]);
+    }
+    for (int64_t j = 0; j < products; j++) {
+      if (!std::isfinite(out[j])) return notfinite(lpfailure::cell::output, t, j, out[j]);
+    }
+  }
+
+  // Which products are stocks of the program (some technique has an input
+  // of them) and whether any technique gives one back (an input below 0).
+  std::vector<char> used(static_cast<size_t>(products), 0);
+  std::vector<char> givenback(static_cast<size_t>(products), 0);
+  for (int64_t t = 1; t <= T; t++) {
+    const float* in = negatedinputs(t);
+    for (int64_t j = 0; j < products; j++) {
+      if (in[j] != 0.0f) used[static_cast<size_t>(j)] = 1;
+      if (in[j] > 0.0f) givenback[static_cast<size_t>(j)] = 1;
+    }
+  }
+
+  bool anytarget = false;
+  for (int64_t j = 0; j < products; j++) anytarget = anytarget || targets[j] > 0.0f;
+  if (!anytarget) {
+    lpfailure f;
+    f.what = lpfailure::kind::notarget;
+    return f;
+  }
+  for (int64_t t = 1; t <= T; t++) {
+    const float* in = negatedinputs(t);
+    bool usesstock = false;
+    for (int64_t j = 0; j < products && !usesstock; j++) usesstock = in[j] < 0.0f;
+    if (usesstock) continue;
+    const float* out = outputs(t);
+    for (int64_t j = 0; j < products; j++) {
+      if (out[j] > 0.0f && targets[j] > 0.0f) {
+        lpfailure f;
+        f.what = lpfailure::kind::freetechnique;
+        f.technique = t;
+        f.product = j;
+        return f;
+      }
+    }
+  }
+  for (int64_t j = 0; j < products; j++) {
+    if (used[static_cast<size_t>(j)] && resources[j] < 0.0f && !givenback[static_cast<size_t>(j)]) {
+      lpfailure f;
+      f.what = lpfailure::kind::negativestock;
+      f.product = j;
+      return f;
+    }
+  }
+
+  lp = planninglp();
+  lp.techniques = T;
+  lp.products = products;
+  std::vector<int32_t> targetrow(static_cast<size_t>(products), -1);
+  std::vector<int32_t> stockrow(static_cast<size_t>(products), -1);
+  for (int64_t j = 0; j < products; j++) {
+    if (!(targets[j] > 0.0f)) continue;
+    targetrow[static_cast<size_t>(j)] = static_cast<int32_t>(lp.rowproduct.size());
+    lp.rowproduct.push_back(j);
+    lp.rowbound.push_back(static_cast<double>(targets[j]));
+  }
+  lp.targetrows = static_cast<int64_t>(lp.rowproduct.size());
+  for (int64_t j = 0; j < products; j++) {
+    if (!used[static_cast<size_t>(j)]) continue;
+    stockrow[static_cast<size_t>(j)] = static_cast<int32_t>(lp.rowproduct.size());
+    lp.rowproduct.push_back(j);
+    lp.rowbound.push_back(static_cast<double>(resources[j]));
+  }
+
+  lp.start.reserve(static_cast<size_t>(T) + 2);
+  lp.start.push_back(0);
+  for (int64_t t = 1; t <= T; t++) {
+    const float* out = outputs(t);
+    const float* in = negatedinputs(t);
+    for (int64_t j = 0; j < products; j++) {
+      const int32_t r = targetrow[static_cast<size_t>(j)];
+      if (r >= 0 && out[j] != 0.0f) {
+        lp.row.push_back(r);
+        lp.value.push_back(static_cast<double>(out[j]));
+      }
+    }
+    for (int64_t j = 0; j < products; j++) {
+      const int32_t r = stockrow[static_cast<size_t>(j)];
+      if (r >= 0 && in[j] != 0.0f) {
+        lp.row.push_back(r);
+        // Negating back is exact.
+        lp.value.push_back(-static_cast<double>(in[j]));
+      }
+    }
+    lp.start.push_back(static_cast<int32_t>(lp.row.size()));
+  }
+  for (int64_t r = 0; r < lp.targetrows; r++) {
+    lp.row.push_back(static_cast<int32_t>(r));
+    lp.value.push_back(-lp.rowbound[static_cast<size_t>(r)]);
+  }
+  lp.start.push_back(static_cast<int32_t>(lp.row.size()));
+  return lpfailure();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,122 @@
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "simplex/planninglp.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr long double kTolerance = kCertificateTolerance;
+
+std::string figure(long double x) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.9Lg", x);
+  return buf;
+}
+
+std::string rowname(const planninglp& lp, int64_t r) {
+  return (lp.istargetrow(r) ? "the target row of product " : "the stock row of product ") +
+         std::to_string(lp.rowproduct[static_cast<size_t>(r)] + 1);
+}
+
+// Whether every entry is finite and not below 0.
+std::string checknonnegative(const std::vector<double>& v, const char* what) {
+  for (size_t i = 0; i < v.size(); i++) {
+    if (!std::isfinite(v[i]) || v[i] < 0.0) {
+      return std::string(what) + " " + std::to_string(i + 1) + " is " + figure(v[i]);
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string certifyplan(const planninglp& lp, const std::vector<double>& plan, double level) {
+  if (static_cast<int64_t>(plan.size()) != lp.techniques) return "the plan has the wrong length";
+  if (!std::isfinite(level) || level < 0.0) return "the level is " + figure(level);
+  std::string bad = checknonnegative(plan, "the intensity of technique");
+  if (!bad.empty()) return bad;
+  const size_t rows = static_cast<size_t>(lp.rows());
+  std::vector<long double> activity(rows, 0.0L), size(rows, 0.0L);
+  for (int64_t c = 0; c < lp.techniques; c++) {
+    const long double x = plan[static_cast<size_t>(c)];
+    if (x == 0.0L) continue;
+    for (int32_t e = lp.start[static_cast<size_t>(c)]; e < lp.start[static_cast<size_t>(c) + 1]; e++) {
+      const long double term = static_cast<long double>(lp.value[static_cast<size_t>(e)]) * x;
+      activity[static_cast<size_t>(lp.row[static_cast<size_t>(e)])] += term;
+      size[static_cast<size_t>(lp.row[static_cast<size_t>(e)])] += std::fabs(term);
+    }
+  }
+  for (size_t r = 0; r < rows; r++) {
+    const long double bound = lp.rowbound[r];
+    if (lp.istargetrow(static_cast<int64_t>(r))) {
+      const long double wanted = bound * static_cast<long double>(level);
+      if (activity[r] - wanted < -kTolerance * (size[r] + wanted)) {
+        return rowname(lp, static_cast<int64_t>(r)) + " makes " + figure(activity[r]) +
+               ", short of level x target " + figure(wanted);
+      }
+    } else if (activity[r] - bound > kTolerance * (size[r] + std::fabs(bound))) {
+      return rowname(lp, static_cast<int64_t>(r)) + " uses " + figure(activity[r]) +
+             ", more than the stock " + figure(bound);
+    }
+  }
+  return "";
+}
+
+std::string certifyoptimum(const planninglp& lp, const lpcandidate& c) {
+  std::string bad = certifyplan(lp, c.plan, c.level);
+  if (!bad.empty()) return bad;
+  const size_t targetrows = static_cast<size_t>(lp.targetrows);
+  const size_t stockrows = static_cast<size_t>(lp.rows()) - targetrows;
+  if (c.targetduals.size() != targetrows || c.stockprices.size() != stockrows) {
+    return "the duals have the wrong length";
+  }
+  bad = checknonnegative(c.targetduals, "the dual of target row");
+  if (bad.empty()) bad = checknonnegative(c.stockprices, "the price of stock row");
+  if (!bad.empty()) return bad;
+  auto dual = [&](int32_t r) -> long double {
+    const size_t i = static_cast<size_t>(r);
+    return i < targetrows ? c.targetduals[i] : c.stockprices[i - targetrows];
+  };
+
+  // Every technique: its outputs at the target duals are worth no more than
+  // its inputs at the stock prices.
+  for (int64_t col = 0; col < lp.techniques; col++) {
+    long double outputs = 0.0L, inputs = 0.0L, size = 0.0L;
+    for (int32_t e = lp.start[static_cast<size_t>(col)]; e < lp.start[static_cast<size_t>(col) + 1]; e++) {
+      const int32_t r = lp.row[static_cast<size_t>(e)];
+      const long double term = static_cast<long double>(lp.value[static_cast<size_t>(e)]) * dual(r);
+      if (static_cast<size_t>(r) < targetrows) {
+        outputs += term;
+      } else {
+        inputs += term;
+      }
+      size += std::fabs(term);
+    }
+    if (outputs - inputs > kTolerance * size) {
+      return "technique " + std::to_string(col + 1) + " makes outputs worth " + figure(outputs) +
+             " from inputs worth " + figure(inputs);
+    }
+  }
+  // The level's column: the targets weigh at least 1.
+  long double weight = 0.0L;
+  for (size_t r = 0; r < targetrows; r++) weight += static_cast<long double>(lp.rowbound[r]) * c.targetduals[r];
+  if (weight < 1.0L - kTolerance) return "the target duals weigh the targets " + figure(weight);
+  // Equal objectives.
+  long double priced = 0.0L, size = 0.0L;
+  for (size_t r = 0; r < stockrows; r++) {
+    const long double term = static_cast<long double>(lp.rowbound[targetrows + r]) * c.stockprices[r];
+    priced += term;
+    size += std::fabs(term);
+  }
+  const long double level = c.level;
+  if (std::fabs(priced - level) > kTolerance * std::fmax(size, std::fabs(level))) {
+    return "the stocks are priced at " + figure(priced) + ", not the level " + figure(level);
+  }
+  return "";
+}
+
+}  // namespace ostrel

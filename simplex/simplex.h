@@ -1,0 +1,115 @@
+// The best plan the stocks allow: the planning problem solved as a linear
+// program by the simplex method (COIN-OR Clp), and certified against the
+// tables as read before anything of it is reported.
+//
+// The linear program, in the units of the tables:
+//
+//   maximise L
+//   for every product j with a target above 0:
+//       sum over techniques t of out[t][j] x_t  -  target_j L  >=  0
+//   for every product j that some technique has an input of:
+//       sum over techniques t of in[t][j] x_t                  <=  stock_j
+//   x_t >= 0, L >= 0
+//
+// L* is its optimum, the highest level (output / target of the least
+// delivered product with a target) that any plan within the stocks reaches.
+// Phase 2 then keeps every target product at level L* and maximises the sum
+// of output / target over the products with a target, so that stock the
+// level does not need still makes something.
+#ifndef OSTREL_SIMPLEX_SIMPLEX_H_
+#define OSTREL_SIMPLEX_SIMPLEX_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/checkedarray.h"
+
+namespace ostrel {
+
+// The relative tolerance of the certificate: every row, every technique's
+// dual row and the two objectives are checked to this share of the sizes
+// of the terms they sum.
+constexpr double kCertificateTolerance = 1e-9;
+// The plan as printed (single-precision intensities) must reach the
+// certified optimum within this share of it.
+constexpr double kPrintedPlanTolerance = 1e-6;
+
+// Why there is no certified optimum.  The kinds before `uncertified` are
+// models the linear program cannot take.
+struct lpfailure {
+  enum class kind {
+    none,
+    notfinite,      // a coefficient, target or stock is not finite (`where`, `technique`, `product`)
+    notarget,       // no product has a target above 0: nothing bounds the level
+    freetechnique,  // `technique` makes target product `product` using no stock
+    negativestock,  // the stock of `product` is below 0 and no technique gives any back
+    uncertified,    // no attempt of the solver passed the certificate; `detail` says why
+  };
+  enum class cell { input, output, target, stock };
+
+  kind what = kind::none;
+  cell where = cell::input;  // notfinite: which cell
+  int64_t technique = 0;     // notfinite (input, output), freetechnique: 1..T
+  int64_t product = -1;      // the product concerned, 0..K
+  float value = 0.0f;        // notfinite: the value
+  std::string detail;        // uncertified: what failed in the last attempt
+
+  bool ok() const { return what == kind::none; }
+  // A model the linear program cannot take, as against a solver that failed.
+  bool invalidmodel() const { return what != kind::none && what != kind::uncertified; }
+};
+
+// A certified optimum and the plan reported with it.
+struct lpoptimum {
+  double level = 0.0;   // L*, certified
+  double phase2 = 0.0;  // what phase 2 maximised: the plan's sum of output / target
+  // The plan in double precision, technique t at index t - 1.
+  std::vector<double> plan;
+  // The plan as reported, [1..T]: single precision, rounded and, where need
+  // be, scaled down so that, summed in double from the tables, it never uses
+  // more of a stock than there is.
+  array1<float> intensities;
+  // The stock price of every product [0..K] from phase 1: how much L* rises
+  // per extra unit of its stock; 0 where the stock does not bind or nothing
+  // uses it.
+  array1<float> valuations;
+  double printedlevel = 0.0;  // the level `intensities` reach, summed in double
+  int64_t iterations = 0;     // simplex iterations, both phases, every attempt
+  std::string how;            // the attempt that was certified, in words
+};
+
+// A candidate answer as the certificate sees it: the level, a plan
+// (technique t at index t - 1) and the phase-1 duals, per row of the
+// program: one per target product and one per stock, in product order.
+struct lpcandidate {
+  double level = 0.0;
+  std::vector<double> plan;
+  std::vector<double> targetduals;  // >= 0 at an optimum
+  std::vector<double> stockprices;  // >= 0 at an optimum
+};
+
+struct lpsettings {
+  bool phase2 = true;  // false: only L*, its plan and its duals
+  // For tests: alters every candidate before it is certified.
+  std::function<void(lpcandidate&)> tamper;
+};
+
+// Solves and certifies the planning program of the technique array [1..T,
+// 0..1, 0..K] (layer 0 outputs, layer 1 inputs stored negated), the targets
+// and the stocks, all as read.  Returns a failure of kind none and fills
+// `optimum`, or says why there is none; `optimum` is then unspecified.
+// Models are refused, in this order: a cell that is not finite (targets,
+// then stocks, then techniques upwards, inputs before outputs), no target
+// above 0, a technique that uses no stock and makes a target product, a
+// stock below 0 that nothing gives back.
+// REQUIRES: targets and resources have K + 1 entries each.
+// Throws notenoughmemory (or std::bad_alloc) when the program does not fit.
+lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& targets,
+                          const array1<float>& resources, const lpsettings& settings,
+                          lpoptimum& optimum);
+
+}  // namespace ostrel
+
+#endif  // OSTREL_SIMPLEX_SIMPLEX_H_

@@ -1,0 +1,291 @@
+#include <ClpSimplex.hpp>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "simplex/planninglp.h"
+
+namespace ostrel {
+
+namespace {
+
+// One way of asking the solver.  Real tables have coefficients from 1e-9 to
+// 1e6, on which the solver's default settings can stop at a point that they
+// call optimal and that is not.  Each way runs the solver from scratch, then
+// cleans its answer up with the primal simplex from the basis it reached, at
+// tight tolerances and without the solver's own scaling: at the program's
+// own scaling (see scaledlp) those tolerances bound what the solver's
+// errors can do to the level.  The first way is the fastest that the
+// certificate accepted on every model we tried; the others are there for
+// when it still refuses an answer.
+struct attempt {
+  const char* how;
+  bool dual;         // dual simplex, else primal
+  int scaling;       // the solver's scaling on top of the program's: 0 none, 1 equilibrium, 2 geometric
+  double tolerance;  // primal and dual feasibility tolerances
+};
+
+const attempt kAttempts[] = {
+    {"dual simplex, equilibrium scaling", true, 1, 1e-7},
+    {"dual simplex, tolerances 1e-10", true, 0, 1e-10},
+    {"primal simplex, geometric scaling, tolerances 1e-9", false, 2, 1e-9},
+};
+
+// The clean-up pass after each solve, and after phase 2.
+constexpr double kCleanupTolerance = 1e-10;
+
+// The program as the solver gets it: each target row divided by its target
+// and each stock row by its stock, so that a row's dual is its share of the
+// level; each technique's column multiplied by the most that the technique
+// could run within the stocks, so that its reduced cost is the most its
+// dual slack could add to the level.  The solver's tolerances, which are
+// absolute, then bound what its errors can do to the level.
+struct scaledlp {
+  std::vector<double> rowscale;  // row r of the solver's program = row r x rowscale[r]
+  std::vector<double> colscale;  // intensity of column c = solver's value x colscale[c]
+  std::vector<double> value;     // the scaled coefficients, packed as planninglp's
+};
+
+scaledlp scale(const planninglp& lp) {
+  scaledlp s;
+  const size_t rows = static_cast<size_t>(lp.rows());
+  s.rowscale.assign(rows, 1.0);
+  std::vector<double> largest(rows, 0.0);
+  for (size_t e = 0; e < lp.value.size(); e++) {
+    double& l = largest[static_cast<size_t>(lp.row[e])];
+    l = std::fmax(l, std::fabs(lp.value[e]));
+  }
+  for (size_t r = 0; r < rows; r++) {
+    const double bound = std::fabs(lp.rowbound[r]);
+    if (bound > 0.0) {
+      s.rowscale[r] = 1.0 / bound;
+    } else if (largest[r] > 0.0) {
+      s.rowscale[r] = 1.0 / largest[r];
+    }
+  }
+  const size_t columns = static_cast<size_t>(lp.columns());
+  s.colscale.assign(columns, 1.0);
+  s.value.resize(lp.value.size());
+  for (size_t c = 0; c < columns; c++) {
+    double use = 0.0, any = 0.0;
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      const double a = lp.value[static_cast<size_t>(e)] * s.rowscale[r];
+      any = std::fmax(any, std::fabs(a));
+      if (!lp.istargetrow(static_cast<int64_t>(r)) && lp.rowbound[r] > 0.0) use = std::fmax(use, a);
+    }
+    // The level's column stays as it is: its entries are -1.
+    if (c < static_cast<size_t>(lp.techniques)) {
+      if (use > 0.0) {
+        s.colscale[c] = 1.0 / use;
+      } else if (any > 0.0) {
+        s.colscale[c] = 1.0 / any;
+      }
+    }
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      s.value[static_cast<size_t>(e)] = lp.value[static_cast<size_t>(e)] * s.rowscale[r] * s.colscale[c];
+    }
+  }
+  return s;
+}
+
+// The scaled program in the solver, minimising -L.
+void load(const planninglp& lp, const scaledlp& s, ClpSimplex& model) {
+  const int columns = static_cast<int>(lp.columns());
+  const int rows = static_cast<int>(lp.rows());
+  const double inf = COIN_DBL_MAX;
+  std::vector<double> collower(static_cast<size_t>(columns), 0.0);
+  std::vector<double> colupper(static_cast<size_t>(columns), inf);
+  std::vector<double> objective(static_cast<size_t>(columns), 0.0);
+  objective[static_cast<size_t>(lp.techniques)] = -1.0;
+  std::vector<double> rowlower(static_cast<size_t>(rows)), rowupper(static_cast<size_t>(rows));
+  for (int64_t r = 0; r < lp.rows(); r++) {
+    // Target rows: output - target L >= 0.  Stock rows: use <= stock.
+    const size_t i = static_cast<size_t>(r);
+    rowlower[i] = lp.istargetrow(r) ? 0.0 : -inf;
+    rowupper[i] = lp.istargetrow(r) ? inf : lp.rowbound[i] * s.rowscale[i];
+  }
+  model.setLogLevel(0);
+  model.loadProblem(columns, rows, lp.start.data(), lp.row.data(), s.value.data(),
+                    collower.data(), colupper.data(), objective.data(), rowlower.data(),
+                    rowupper.data());
+}
+
+// Words for a solver status other than optimal (0).
+std::string statuswords(int status) {
+  switch (status) {
+    case 1:
+      return "the solver finds no plan within the stocks";
+    case 2:
+      return "the solver finds the level unbounded";
+    case 3:
+      return "the solver stopped at its iteration limit";
+    default:
+      return "the solver stopped on a numerical difficulty";
+  }
+}
+
+// The primal simplex from the model's basis at tight tolerances, without
+// the solver's scaling.  Returns the solver's status.
+int cleanup(ClpSimplex& model, int64_t& iterations) {
+  model.scaling(0);
+  model.setPrimalTolerance(kCleanupTolerance);
+  model.setDualTolerance(kCleanupTolerance);
+  model.primal();
+  iterations += model.numberIterations();
+  return model.status();
+}
+
+// Solves the model as `how` says, then cleans the answer up.  Returns the
+// empty text at an optimum, else what the solver said.
+std::string solve(ClpSimplex& model, const attempt& how, int64_t& iterations) {
+  model.scaling(how.scaling);
+  model.setPrimalTolerance(how.tolerance);
+  model.setDualTolerance(how.tolerance);
+  if (how.dual) {
+    model.dual();
+  } else {
+    model.primal();
+  }
+  iterations += model.numberIterations();
+  if (model.status() != 0) return statuswords(model.status());
+  const int status = cleanup(model, iterations);
+  return status == 0 ? "" : statuswords(status);
+}
+
+// The solver's answer in the certificate's terms, in the units of the
+// tables; values below 0 (the solver's tolerances allow them) are taken as
+// 0, which the certificate then judges.
+lpcandidate candidate(const planninglp& lp, const scaledlp& s, const ClpSimplex& model) {
+  lpcandidate c;
+  const double* x = model.primalColumnSolution();
+  const double* pi = model.dualRowSolution();
+  c.level = std::fmax(x[lp.techniques], 0.0);
+  c.plan.resize(static_cast<size_t>(lp.techniques));
+  for (size_t t = 0; t < c.plan.size(); t++) c.plan[t] = std::fmax(x[t], 0.0) * s.colscale[t];
+  // Minimising -L, a target row's dual is its weight, a stock row's its
+  // price negated.
+  for (int64_t r = 0; r < lp.rows(); r++) {
+    const double d = pi[r] * s.rowscale[static_cast<size_t>(r)];
+    if (lp.istargetrow(r)) {
+      c.targetduals.push_back(std::fmax(d, 0.0));
+    } else {
+      c.stockprices.push_back(std::fmax(-d, 0.0));
+    }
+  }
+  return c;
+}
+
+// Phase 2 on the solved model: every target row held at level `level`
+// (less the certificate's tolerance), the sum of output / target maximised,
+// starting from phase 1's basis.  Returns the plan, or an empty one when
+// the solver does not reach an optimum.
+std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& model,
+                           double level, int64_t& iterations) {
+  const size_t T = static_cast<size_t>(lp.techniques);
+  std::vector<double> weight(T, 0.0);
+  for (size_t c = 0; c < T; c++) {
+    double w = 0.0;
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const int32_t r = lp.row[static_cast<size_t>(e)];
+      if (lp.istargetrow(r)) w += lp.value[static_cast<size_t>(e)] / lp.rowbound[static_cast<size_t>(r)];
+    }
+    weight[c] = w * s.colscale[c];
+  }
+  for (size_t c = 0; c < T; c++) model.setObjectiveCoefficient(static_cast<int>(c), -weight[c]);
+  model.setObjectiveCoefficient(static_cast<int>(T), 0.0);
+  model.setColumnLower(static_cast<int>(T), level * (1.0 - kCertificateTolerance / 2));
+  // From phase 1's basis, which stays feasible: the solver's scaling and
+  // tolerances for speed, then the clean-up.
+  model.scaling(1);
+  model.setPrimalTolerance(1e-7);
+  model.setDualTolerance(1e-7);
+  model.primal();
+  iterations += model.numberIterations();
+  if (model.status() != 0 || cleanup(model, iterations) != 0) return {};
+  const double* x = model.primalColumnSolution();
+  std::vector<double> plan(T);
+  for (size_t t = 0; t < T; t++) plan[t] = std::fmax(x[t], 0.0) * s.colscale[t];
+  return plan;
+}
+
+// Sum over target products of output / target, in long double.
+double targetshare(const planninglp& lp, const std::vector<double>& plan) {
+  long double sum = 0.0L;
+  for (size_t c = 0; c < plan.size(); c++) {
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const int32_t r = lp.row[static_cast<size_t>(e)];
+      if (!lp.istargetrow(r)) continue;
+      sum += static_cast<long double>(lp.value[static_cast<size_t>(e)]) * plan[c] /
+             lp.rowbound[static_cast<size_t>(r)];
+    }
+  }
+  return static_cast<double>(sum);
+}
+
+}  // namespace
+
+lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& targets,
+                          const array1<float>& resources, const lpsettings& settings,
+                          lpoptimum& optimum) {
+  planninglp lp;
+  lpfailure failure = buildplanninglp(techniques, targets, resources, lp);
+  if (!failure.ok()) return failure;
+
+  const scaledlp scaled = scale(lp);
+  optimum = lpoptimum();
+  std::string why;
+  for (const attempt& how : kAttempts) {
+    ClpSimplex model;
+    load(lp, scaled, model);
+    why = solve(model, how, optimum.iterations);
+    if (!why.empty()) {
+      why = how.how + std::string(": ") + why;
+      continue;
+    }
+    lpcandidate c = candidate(lp, scaled, model);
+    if (settings.tamper) settings.tamper(c);
+    std::string bad = certifyoptimum(lp, c);
+    if (!bad.empty()) {
+      why = how.how + std::string(": ") + bad;
+      continue;
+    }
+    std::vector<double> plan = c.plan;
+    if (settings.phase2) {
+      std::vector<double> better = phase2(lp, scaled, model, c.level, optimum.iterations);
+      // Phase 2's plan is taken only when it, too, holds the level.
+      if (!better.empty() && certifyplan(lp, better, c.level).empty()) plan = better;
+    }
+    array1<float> intensities;
+    if (!roundplan(lp, plan, intensities)) {
+      why = how.how + std::string(": no single-precision plan keeps within the stocks");
+      continue;
+    }
+    const double printed = planlevel(lp, intensities);
+    if (printed < c.level * (1.0 - kPrintedPlanTolerance)) {
+      why = how.how + std::string(": the plan in single precision reaches only ") +
+            std::to_string(printed) + " of " + std::to_string(c.level);
+      continue;
+    }
+    optimum.level = c.level;
+    optimum.phase2 = targetshare(lp, plan);
+    optimum.plan = plan;
+    optimum.intensities = std::move(intensities);
+    optimum.printedlevel = printed;
+    optimum.how = how.how;
+    optimum.valuations = array1<float>("valuations", 0, lp.products - 1);
+    for (int64_t r = lp.targetrows; r < lp.rows(); r++) {
+      optimum.valuations[lp.rowproduct[static_cast<size_t>(r)]] =
+          static_cast<float>(c.stockprices[static_cast<size_t>(r - lp.targetrows)]);
+    }
+    return lpfailure();
+  }
+  failure.what = lpfailure::kind::uncertified;
+  failure.detail = why;
+  return failure;
+}
+
+}  // namespace ostrel
