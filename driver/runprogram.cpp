@@ -166,6 +166,14 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       return kExitOk;
     }
     const planfigures figures = measureplan(kept, problem);
+    if (simplex) {
+      // The method's count of equated products, on the plan as measured:
+      // the products with a target whose level is within 0.001 of the least.
+      result.targetproducts = static_cast<int64_t>(figures.bylevel.size());
+      for (int64_t j : figures.bylevel) {
+        result.equatedproducts += figures.level[j] - figures.planlevel <= 0.001f;
+      }
+    }
     const finishedrun run{techniquetable, problem, figures, result, options, lp};
     if (options.format == outputformat::json) {
       writejson(run, out);
