@@ -13,13 +13,13 @@ namespace {
 
 // One way of asking the solver.  Real tables have coefficients from 1e-9 to
 // 1e6, on which the solver's default settings can stop at a point that they
-// call optimal and that is not.  Each way runs the solver from scratch, then
-// cleans its answer up with the primal simplex from the basis it reached, at
-// tight tolerances and without the solver's own scaling: at the program's
-// own scaling (see scaledlp) those tolerances bound what the solver's
-// errors can do to the level.  The first way is the fastest that the
-// certificate accepted on every model we tried; the others are there for
-// when it still refuses an answer.
+// call optimal and that is not.  Each way runs the solver from scratch; when
+// the certificate refuses the answer, the primal simplex cleans it up from
+// the basis reached, at tight tolerances and without the solver's own
+// scaling: at the program's own scaling (see scaledlp) those tolerances
+// bound what the solver's errors can do to the level.  The first way is the
+// fastest that the certificate accepted on every model we tried; the others
+// are there for when it still refuses an answer.
 struct attempt {
   const char* how;
   bool dual;         // dual simplex, else primal
@@ -139,8 +139,8 @@ int cleanup(ClpSimplex& model, int64_t& iterations) {
   return model.status();
 }
 
-// Solves the model as `how` says, then cleans the answer up.  Returns the
-// empty text at an optimum, else what the solver said.
+// Solves the model as `how` says.  Returns the empty text at an optimum,
+// else what the solver said.
 std::string solve(ClpSimplex& model, const attempt& how, int64_t& iterations) {
   model.scaling(how.scaling);
   model.setPrimalTolerance(how.tolerance);
@@ -151,9 +151,16 @@ std::string solve(ClpSimplex& model, const attempt& how, int64_t& iterations) {
     model.primal();
   }
   iterations += model.numberIterations();
-  if (model.status() != 0) return statuswords(model.status());
-  const int status = cleanup(model, iterations);
-  return status == 0 ? "" : statuswords(status);
+  return model.status() == 0 ? "" : statuswords(model.status());
+}
+
+// The solver's plan in the units of the tables, values below 0 (the
+// solver's tolerances allow them) taken as 0.
+std::vector<double> scaledplan(const planninglp& lp, const scaledlp& s, const ClpSimplex& model) {
+  const double* x = model.primalColumnSolution();
+  std::vector<double> plan(static_cast<size_t>(lp.techniques));
+  for (size_t t = 0; t < plan.size(); t++) plan[t] = std::fmax(x[t], 0.0) * s.colscale[t];
+  return plan;
 }
 
 // The solver's answer in the certificate's terms, in the units of the
@@ -164,8 +171,7 @@ lpcandidate candidate(const planninglp& lp, const scaledlp& s, const ClpSimplex&
   const double* x = model.primalColumnSolution();
   const double* pi = model.dualRowSolution();
   c.level = std::fmax(x[lp.techniques], 0.0);
-  c.plan.resize(static_cast<size_t>(lp.techniques));
-  for (size_t t = 0; t < c.plan.size(); t++) c.plan[t] = std::fmax(x[t], 0.0) * s.colscale[t];
+  c.plan = scaledplan(lp, s, model);
   // Minimising -L, a target row's dual is its weight, a stock row's its
   // price negated.
   for (int64_t r = 0; r < lp.rows(); r++) {
@@ -205,11 +211,11 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   model.setDualTolerance(1e-7);
   model.primal();
   iterations += model.numberIterations();
-  if (model.status() != 0 || cleanup(model, iterations) != 0) return {};
-  const double* x = model.primalColumnSolution();
-  std::vector<double> plan(T);
-  for (size_t t = 0; t < T; t++) plan[t] = std::fmax(x[t], 0.0) * s.colscale[t];
-  return plan;
+  if (model.status() != 0) return {};
+  std::vector<double> plan = scaledplan(lp, s, model);
+  if (certifyplan(lp, plan, level).empty()) return plan;
+  if (cleanup(model, iterations) != 0) return {};
+  return scaledplan(lp, s, model);
 }
 
 // Sum over target products of output / target, in long double.
@@ -249,8 +255,20 @@ lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& 
     lpcandidate c = candidate(lp, scaled, model);
     if (settings.tamper) settings.tamper(c);
     std::string bad = certifyoptimum(lp, c);
+    const bool cleaned = !bad.empty();
+    if (cleaned) {
+      // The clean-up, and a second look.
+      const int status = cleanup(model, optimum.iterations);
+      if (status != 0) {
+        why = how.how + std::string(", cleaned up: ") + statuswords(status);
+        continue;
+      }
+      c = candidate(lp, scaled, model);
+      if (settings.tamper) settings.tamper(c);
+      bad = certifyoptimum(lp, c);
+    }
     if (!bad.empty()) {
-      why = how.how + std::string(": ") + bad;
+      why = how.how + std::string(", cleaned up: ") + bad;
       continue;
     }
     std::vector<double> plan = c.plan;
@@ -275,7 +293,7 @@ lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& 
     optimum.plan = plan;
     optimum.intensities = std::move(intensities);
     optimum.printedlevel = printed;
-    optimum.how = how.how;
+    optimum.how = how.how + std::string(cleaned ? ", cleaned up by the primal simplex" : "");
     optimum.valuations = array1<float>("valuations", 0, lp.products - 1);
     for (int64_t r = lp.targetrows; r < lp.rows(); r++) {
       optimum.valuations[lp.rowproduct[static_cast<size_t>(r)]] =
