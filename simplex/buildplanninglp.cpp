@@ -118,7 +118,7 @@ lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& 
       const int32_t r = targetrow[static_cast<size_t>(j)];
       if (r >= 0 && out[j] != 0.0f) {
         lp.row.push_back(r);
-        lp.value.push_back(static_cast<double>(out[j]));
+        lp.value.push_back(out[j]);
       }
     }
     for (int64_t j = 0; j < products; j++) {
@@ -126,14 +126,14 @@ lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& 
       if (r >= 0 && in[j] != 0.0f) {
         lp.row.push_back(r);
         // Negating back is exact.
-        lp.value.push_back(-static_cast<double>(in[j]));
+        lp.value.push_back(-in[j]);
       }
     }
     lp.start.push_back(static_cast<int32_t>(lp.row.size()));
   }
   for (int64_t r = 0; r < lp.targetrows; r++) {
     lp.row.push_back(static_cast<int32_t>(r));
-    lp.value.push_back(-lp.rowbound[static_cast<size_t>(r)]);
+    lp.value.push_back(-targets[lp.rowproduct[static_cast<size_t>(r)]]);
   }
   lp.start.push_back(static_cast<int32_t>(lp.row.size()));
   return lpfailure();

@@ -24,10 +24,11 @@ struct planninglp {
   std::vector<double> rowbound;
   // The columns, packed: column c holds entries start[c] .. start[c+1]-1,
   // rows upwards.  A technique's entry in a target row is its output, in a
-  // stock row its input as read (not negated); L's are -target.
+  // stock row its input as read (not negated); L's are -target.  Each is a
+  // single-precision number as read.
   std::vector<int32_t> start;
   std::vector<int32_t> row;
-  std::vector<double> value;
+  std::vector<float> value;
 
   int64_t rows() const { return static_cast<int64_t>(rowproduct.size()); }
   int64_t columns() const { return techniques + 1; }

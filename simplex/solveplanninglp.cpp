@@ -45,7 +45,6 @@ constexpr double kCleanupTolerance = 1e-10;
 struct scaledlp {
   std::vector<double> rowscale;  // row r of the solver's program = row r x rowscale[r]
   std::vector<double> colscale;  // intensity of column c = solver's value x colscale[c]
-  std::vector<double> value;     // the scaled coefficients, packed as planninglp's
 };
 
 scaledlp scale(const planninglp& lp) {
@@ -67,7 +66,6 @@ scaledlp scale(const planninglp& lp) {
   }
   const size_t columns = static_cast<size_t>(lp.columns());
   s.colscale.assign(columns, 1.0);
-  s.value.resize(lp.value.size());
   for (size_t c = 0; c < columns; c++) {
     double use = 0.0, any = 0.0;
     for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
@@ -83,10 +81,6 @@ scaledlp scale(const planninglp& lp) {
       } else if (any > 0.0) {
         s.colscale[c] = 1.0 / any;
       }
-    }
-    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
-      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
-      s.value[static_cast<size_t>(e)] = lp.value[static_cast<size_t>(e)] * s.rowscale[r] * s.colscale[c];
     }
   }
   return s;
@@ -108,8 +102,18 @@ void load(const planninglp& lp, const scaledlp& s, ClpSimplex& model) {
     rowlower[i] = lp.istargetrow(r) ? 0.0 : -inf;
     rowupper[i] = lp.istargetrow(r) ? inf : lp.rowbound[i] * s.rowscale[i];
   }
+  // Made here and dropped once the solver has its copy, which keeps the
+  // peak memory down.
+  std::vector<double> value(lp.value.size());
+  for (size_t c = 0; c < static_cast<size_t>(columns); c++) {
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      value[static_cast<size_t>(e)] =
+          static_cast<double>(lp.value[static_cast<size_t>(e)]) * s.rowscale[r] * s.colscale[c];
+    }
+  }
   model.setLogLevel(0);
-  model.loadProblem(columns, rows, lp.start.data(), lp.row.data(), s.value.data(),
+  model.loadProblem(columns, rows, lp.start.data(), lp.row.data(), value.data(),
                     collower.data(), colupper.data(), objective.data(), rowlower.data(),
                     rowupper.data());
 }

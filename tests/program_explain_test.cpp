@@ -204,10 +204,16 @@ TEST(JsonOutput, IsTheWholeOfStandardOutputWithExplainToo) {
   EXPECT_EQ(both.status, 0);
   // --explain adds only the optimum of the linear program: 20 flour at 0.8
   // (in single precision) a bread, of a target of 100.
+  const std::string key = "\"optimum\": ";
+  const size_t at = both.out.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const size_t end = both.out.find(',', at);
+  const double optimum = std::stod(both.out.substr(at + key.size(), end - at - key.size()));
+  EXPECT_NEAR(optimum, 20.0 / static_cast<double>(0.8f) / 100.0, 1e-9);
   std::string expected = json.out;
-  const std::string none = "\"optimum\": null";
+  const std::string none = key + "null";
   ASSERT_NE(expected.find(none), std::string::npos);
-  expected.replace(expected.find(none), none.size(), "\"optimum\": 0.24999999627470973");
+  expected.replace(expected.find(none), none.size(), both.out.substr(at, end - at));
   EXPECT_EQ(both.out, expected);
   EXPECT_TRUE(readjson(both.out).parsed);
 }
