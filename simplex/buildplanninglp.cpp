@@ -109,6 +109,20 @@ lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& 
     lp.rowbound.push_back(static_cast<double>(resources[j]));
   }
 
+  // Counted first, so that the entries are allocated once, at their size.
+  // An input under the 30 MiB limit holds fewer than 2^24 cells, so the
+  // count fits the solver's 32-bit indices.
+  size_t entries = static_cast<size_t>(lp.targetrows);
+  for (int64_t t = 1; t <= T; t++) {
+    const float* out = outputs(t);
+    const float* in = negatedinputs(t);
+    for (int64_t j = 0; j < products; j++) {
+      entries += (targetrow[static_cast<size_t>(j)] >= 0 && out[j] != 0.0f) +
+                 (stockrow[static_cast<size_t>(j)] >= 0 && in[j] != 0.0f);
+    }
+  }
+  lp.row.reserve(entries);
+  lp.value.reserve(entries);
   lp.start.reserve(static_cast<size_t>(T) + 2);
   lp.start.push_back(0);
   for (int64_t t = 1; t <= T; t++) {
