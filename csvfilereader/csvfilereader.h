@@ -90,6 +90,21 @@ struct misreadnumber {
   std::string written;  // how to write it, or its magnitude, to read as a number
 };
 
+// A header cell (a cell of the first row after the corner, or the first
+// cell of a later row) that is a number, its field beginning with a digit,
+// but is written otherwise than appendnumber writes that number back (a
+// carriage return that ends the field aside): a name such as 01_bread,
+// which the report shows as 1, or 1.5, shown as 1.500000; not 7 or 7\r.
+struct misreadname {
+  uint32_t line = 0;    // 1-based line and byte column where the field begins
+  uint32_t column = 0;
+  float value = 0.0f;   // the cell's number
+  std::string text;     // the field's bytes, at most 255, with any carriage return that ends it
+};
+
+// Misread names whose place a tree keeps; it counts the rest.
+constexpr size_t kMisreadNamesKept = 16;
+
 // Whether `text` is a number but for how it is written: one or more leading
 // blanks, one leading sign, a point with no digit before it (".5" for 0.5),
 // or nothing at all (it was quoted); trailing blanks and carriage returns are
@@ -181,6 +196,12 @@ class csvtree {
   const std::vector<cellplace>& misreadnumbers() const { return misreadnumbers_; }
   int64_t misreadnumbercount() const { return misreadnumbercount_; }
 
+  // The header cells that are misread names: the places of the first
+  // kMisreadNamesKept of them, in file order, and how many there are.
+  // dropbody keeps them.
+  const std::vector<misreadname>& misreadnames() const { return misreadnames_; }
+  int64_t misreadnamecount() const { return misreadnamecount_; }
+
   // Bytes held by the tree's nodes, texts and kept places.
   size_t memoryusage() const;
   size_t cellcount() const { return kinds_.size() - 1; }
@@ -215,6 +236,8 @@ class csvtree {
   std::vector<unsigned char> texts_;  // each text: a length byte, then its bytes
   std::vector<cellplace> misreadnumbers_;
   int64_t misreadnumbercount_ = 0;
+  std::vector<misreadname> misreadnames_;
+  int64_t misreadnamecount_ = 0;
   cellref root_ = nocell;
   std::string source_;
   parsestop stop_;
@@ -326,6 +349,10 @@ void printcsv(std::FILE* f, const csvtree& tree, cellref p);
 
 // Whether x holds a whole number within the 32-bit integer range.
 bool isint(float x);
+
+// Appends `x` as printcsv and headertext write a number: a whole number
+// (isint) as an integer, any other in fixed point with six decimals.
+void appendnumber(std::string& out, float x);
 
 // The text of a header cell as the report writes it: a text cell's bytes in
 // UTF-8, a number cell as printcsv writes a number.

@@ -346,8 +346,11 @@ void csvparser::startrow() {
 
 void csvparser::parserecord() {
   // Same as: parsefield(); while (have(symbol::fssym)) parsefield();
+  // A header field (any of the first row, the first of a later row) takes
+  // the grammar's own path, where resolvedigits notes a misread name.
   do {
-    if (plain_ || !takeplainnumbers()) parsefield();
+    const bool header = currentrow_ == root_ || currentcell_ == currentrow_;
+    if (plain_ || header || !takeplainnumbers()) parsefield();
   } while (have(symbol::fssym));
 }
 
@@ -516,6 +519,7 @@ void csvparser::resolvedigits() {
   const char* text = reinterpret_cast<const char*>(data_ + tokenstart_);
   float number = plain_ ? convertnumberslow(text, length) : convertnumber(text, length);
   tree_.values_[currentcell_] = std::bit_cast<uint32_t>(number);
+  notemisreadname();
 }
 
 void csvparser::resolvealpha() {
@@ -589,19 +593,54 @@ void csvparser::notemisreadnumber(std::string_view text, size_t at, bool quoted)
   misreadoffsets_.push_back(static_cast<uint32_t>(at));
 }
 
-void csvparser::placemisreadnumbers() {
-  // The offsets ascend, so one scan forward places them all; it reads no
-  // further than the last of them.
+void csvparser::notemisreadname() {
+  // Only headers: the cells of the first row but the corner, and the first
+  // cell of every later row.
+  const bool header = currentrow_ == root_ ? currentcell_ != root_ + 1
+                                           : currentcell_ == currentrow_ + 1;
+  if (!header) return;
+  const std::string_view field(reinterpret_cast<const char*>(data_ + tokenstart_),
+                               tokenend_ - tokenstart_);
+  // A carriage return that a Windows line end leaves on the field is not
+  // part of how the number is written.
+  std::string_view written = field;
+  while (written.size() > 1 && written.back() == '\r') written.remove_suffix(1);
+  // Up to nine digits without a leading zero read back as they are written:
+  // most numeric headers, told apart without writing their number.
+  if (written.size() <= 9 && (written[0] != '0' || written.size() == 1) &&
+      std::all_of(written.begin(), written.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return;
+  }
+  const float value = std::bit_cast<float>(tree_.values_[currentcell_]);
+  std::string number;
+  appendnumber(number, value);
+  if (written == number) return;
+  ++tree_.misreadnamecount_;
+  if (tree_.misreadnames_.size() >= kMisreadNamesKept) return;
+  misreadname name;
+  name.value = value;
+  name.text = std::string(field.substr(0, kTextBytes));
+  tree_.misreadnames_.push_back(std::move(name));
+  misreadnameoffsets_.push_back(static_cast<uint32_t>(tokenstart_));
+}
+
+namespace {
+
+// Sets the line and column of each of `places` from the byte offsets in
+// `offsets` (of the same order), which ascend: so one scan forward places
+// them all, reading no further than the last of them.
+template <typename Place>
+void placeoffsets(const unsigned char* data, const std::vector<uint32_t>& offsets,
+                  std::vector<Place>& places) {
   size_t scanned = 0;
   size_t linestart = 0;
   uint32_t line = 1;
-  std::vector<cellplace>& places = tree_.misreadnumbers_;
   for (size_t k = 0; k < places.size(); ++k) {
-    size_t at = misreadoffsets_[k];
+    size_t at = offsets[k];
     while (scanned < at) {
-      const void* lf = std::memchr(data_ + scanned, '\n', at - scanned);
+      const void* lf = std::memchr(data + scanned, '\n', at - scanned);
       if (lf == nullptr) break;
-      scanned = static_cast<size_t>(static_cast<const unsigned char*>(lf) - data_) + 1;
+      scanned = static_cast<size_t>(static_cast<const unsigned char*>(lf) - data) + 1;
       linestart = scanned;
       ++line;
     }
@@ -609,6 +648,13 @@ void csvparser::placemisreadnumbers() {
     places[k].line = line;
     places[k].column = static_cast<uint32_t>(at - linestart + 1);
   }
+}
+
+}  // namespace
+
+void csvparser::placemisreadnumbers() {
+  placeoffsets(data_, misreadoffsets_, tree_.misreadnumbers_);
+  placeoffsets(data_, misreadnameoffsets_, tree_.misreadnames_);
 }
 
 void csvparser::setrowapart(cellref head) {

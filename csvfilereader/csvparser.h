@@ -112,7 +112,12 @@ class csvparser {
   /// byte `at`, when it is a body cell holding a misread number, and keeps
   /// its place while fewer than kMisreadNumbersKept are kept.
   void notemisreadnumber(std::string_view text, size_t at, bool quoted);
-  /// Turns the byte offsets of the kept places into lines and columns.
+  /// Counts the current cell, a number from the unquoted field that ends at
+  /// tokenend_, when it is a header cell holding a misread name, and keeps
+  /// its place while fewer than kMisreadNamesKept are kept.
+  void notemisreadname();
+  /// Turns the byte offsets of the kept places of misread numbers and
+  /// misread names into lines and columns.
   void placemisreadnumbers();
   /// With treeform::columns, once the row whose head is `head` is complete
   /// (its last cell is the last node made): writes its body cells into the
@@ -156,6 +161,8 @@ class csvparser {
 
   // The byte offset of each kept misread number, in the same order.
   std::vector<uint32_t> misreadoffsets_;
+  // The byte offset of each kept misread name, in the same order.
+  std::vector<uint32_t> misreadnameoffsets_;
 
   // The text of the quoted field being read: its first 255 bytes.
   unsigned char fieldtext_[255];

@@ -22,6 +22,7 @@ std::string_view csvtree::text(cellref r) const {
 size_t csvtree::memoryusage() const {
   return kinds_.capacity() * sizeof(cellkind) + values_.capacity() * sizeof(uint32_t) +
          texts_.capacity() + misreadnumbers_.capacity() * sizeof(cellplace) +
+         misreadnames_.capacity() * sizeof(misreadname) +
          bodycolumns_.capacity() * sizeof(float);
 }
 

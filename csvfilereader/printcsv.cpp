@@ -13,21 +13,6 @@ namespace {
 constexpr float kIntLow = -2147483648.0f;
 constexpr float kIntEnd = 2147483648.0f;
 
-// A number as printcsv writes it: whole numbers as integers, others in fixed
-// point with six decimals.  to_chars gives printf's digits without its
-// dependence on the locale's decimal point.
-void appendnumber(std::string& out, float x) {
-  char digits[64];
-  std::to_chars_result r;
-  if (isint(x)) {
-    r = std::to_chars(digits, digits + sizeof(digits), static_cast<int32_t>(x));
-  } else {
-    r = std::to_chars(digits, digits + sizeof(digits), static_cast<double>(x),
-                      std::chars_format::fixed, 6);
-  }
-  out.append(digits, r.ptr);
-}
-
 // Appends cell `c` as printcsv writes it.
 void appendcell(std::string& out, const csvtree& tree, cellref c) {
   const csvcell& cell = tree.cell(c);
@@ -55,6 +40,20 @@ void printcells(std::FILE* f, const csvtree& tree, cellref c, std::string& line)
 }
 
 }  // namespace
+
+// to_chars gives printf's digits without its dependence on the locale's
+// decimal point.
+void appendnumber(std::string& out, float x) {
+  char digits[64];
+  std::to_chars_result r;
+  if (isint(x)) {
+    r = std::to_chars(digits, digits + sizeof(digits), static_cast<int32_t>(x));
+  } else {
+    r = std::to_chars(digits, digits + sizeof(digits), static_cast<double>(x),
+                      std::chars_format::fixed, 6);
+  }
+  out.append(digits, r.ptr);
+}
 
 bool isint(float x) {
   // Rounding to the nearest integer gives back x exactly when x is whole;

@@ -96,7 +96,9 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
     keepheadersonly(techniquetable);
     if (warnings != nullptr) {
       warnmisreadnumbers({&techniquetable, &targettable, &resourcetable}, *warnings);
+      warnmisreadnames({&techniquetable, &targettable, &resourcetable}, *warnings);
       warnnamesdisagree(techniquetable, targettable, resourcetable, *warnings);
+      warnsharednames(techniquetable, *warnings);
     }
     const bool simplex = options.optimiser == optimiserchoice::simplex;
     if (!simplex) {
@@ -233,6 +235,7 @@ int runprogram(int argc, char** argv) {
   options.lpfile = cl.lpfile;
   options.explain = cl.explain;
   options.format = cl.format;
+  warnextrapaths(args);
   int status = withfailures(out, [&]() {
     try {
       rf(1, args, techniquetable);
@@ -254,8 +257,10 @@ int runprogram(int argc, char** argv) {
   status = writestdout(out, status);
   warnings.writeto(stderr);
   if (!writefailure.empty()) writestderr(writefailure + "\n");
-  // Without a single path the line above is all the user sees.
-  if (args.size() <= 1) writestderr(usageline());
+  // Without all three paths the line above, for the empty path, is all
+  // standard output says.
+  const size_t paths = args.empty() ? 0 : args.size() - 1;
+  if (paths < 3) writestderr("ostrel: " + missingtablesline(paths) + "\n" + usageline());
   return status;
 }
 

@@ -10,11 +10,14 @@ namespace {
 // not shown.
 const char* const kUnshownWhat[] = {
     "numbers read as text",
+    "names read as numbers",
     "warnings about names",
     "products without output",
     "products the plan makes none of",
     "techniques at a negative intensity",
 };
+
+static_assert(std::size(kUnshownWhat) == warninglog::kKinds);
 
 }  // namespace
 

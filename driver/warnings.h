@@ -21,7 +21,8 @@ struct planfigures;
 // many more there were.
 class warninglog {
  public:
-  enum class kind { misreadnumber, names, starved, zerooutput, negativeintensity };
+  enum class kind { misreadnumber, misreadname, names, starved, zerooutput, negativeintensity };
+  static constexpr size_t kKinds = 6;
   static constexpr int64_t kWarningsShown = 10;
 
   // Whether a further line of kind `k` would be kept.
@@ -38,8 +39,8 @@ class warninglog {
  private:
   static size_t index(kind k) { return static_cast<size_t>(k); }
   std::vector<std::string> lines_;
-  int64_t shown_[5] = {0, 0, 0, 0, 0};
-  int64_t unshown_[5] = {0, 0, 0, 0, 0};
+  int64_t shown_[kKinds] = {};
+  int64_t unshown_[kKinds] = {};
 };
 
 // A name as a warning shows it: between single quotes, each control byte
@@ -49,6 +50,18 @@ std::string shownname(const std::string& name);
 // Body cells of the tables that are numbers written so that they read as
 // text, and so as 0: where each is and what to write instead.
 void warnmisreadnumbers(const std::vector<const csvtable*>& tables, warninglog& log);
+
+// Header cells of the tables (product and technique names) that are numbers
+// because their field begins with a digit, and that the report so writes
+// otherwise than the file does: where each is, what it became, and that
+// quotes keep it a name.
+void warnmisreadnames(const std::vector<const csvtable*>& tables, warninglog& log);
+
+// Two products (row headers of the technique table's first half), or two
+// techniques (its column headers), that the report would write with one
+// name: the first such pair of each, and how many more names repeat one
+// before them.  Empty names name nothing and are not compared.
+void warnsharednames(const csvtable& techniquetable, warninglog& log);
 
 // The first column header of the target table, and of the resource table,
 // that differs from the name of the product in its position; and a
@@ -72,6 +85,15 @@ void warnzerooutput(const csvtable& techniquetable, const planningproblem& probl
 // intensity, that is backwards, turning its outputs into its inputs.
 void warnnegativeintensities(const csvtable& techniquetable, const planningproblem& problem,
                              warninglog& log);
+
+// The line that says which tables a command line of `paths` table paths
+// (fewer than three) lacks, without "ostrel: " before it or a line end.
+std::string missingtablesline(size_t paths);
+
+// Says on standard error that the paths after the third are ignored, when
+// there are any: one line, naming the first of them.  `args` is as
+// commandline::args holds it, the program's name first.
+void warnextrapaths(const std::vector<std::string>& args);
 
 // Says where reading stopped when the reader left bytes unread for any
 // reason other than byte 26 (which ends the data by design), or when a

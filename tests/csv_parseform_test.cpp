@@ -1,7 +1,7 @@
 // The fast parse against the plain one, which reads one symbol at a time as
 // the grammar is written and converts every number through strtof: the two
 // trees must agree node for node and bit for bit, and so must where reading
-// stopped, the misread numbers and the store sizes.
+// stopped, the misread numbers and names and the store sizes.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -67,6 +67,14 @@ std::string dump(const csvtree& tree) {
   }
   std::snprintf(line, sizeof(line), "misread count %lld\n",
                 static_cast<long long>(tree.misreadnumbercount()));
+  out += line;
+  for (const misreadname& m : tree.misreadnames()) {
+    std::snprintf(line, sizeof(line), "name at %u:%u as %08x: ", m.line, m.column,
+                  std::bit_cast<uint32_t>(m.value));
+    out += line + m.text + '\n';
+  }
+  std::snprintf(line, sizeof(line), "name count %lld\n",
+                static_cast<long long>(tree.misreadnamecount()));
   out += line;
   return out;
 }

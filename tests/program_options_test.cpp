@@ -19,6 +19,8 @@ const std::string kT = kExamples + "techniques.csv";
 const std::string kG = kExamples + "targets.csv";
 const std::string kR = kExamples + "resources.csv";
 const std::string kUsage = "usage: ostrel [OPTION]... TECHNIQUES TARGETS RESOURCES\n";
+const std::string kNoTables =
+    "ostrel: missing the TECHNIQUES, TARGETS and RESOURCES tables (3 paths needed)\n";
 
 std::string expectedreport() { return readwhole(kExamples + "expected-report.txt"); }
 
@@ -38,10 +40,14 @@ std::vector<optioncase> optioncases() {
       {"options before the paths", {"--optimiser=elvards", "--format=report", kT, kG, kR}, 0,
        report, ""},
       {"double dash ends the options", {"--", kT, kG, kR}, 0, report, ""},
-      {"later arguments ignored, options among them", {kT, kG, kR, "--bogus", "x"}, 0, report, ""},
+      {"later arguments ignored, options among them", {kT, kG, kR, "--bogus", "x"}, 0, report,
+       "ostrel: warning: extra path '--bogus' and 1 more ignored (3 paths needed)\n"},
+      {"a fourth path ignored", {kT, kG, kR, "x.csv"}, 0, report,
+       "ostrel: warning: extra path 'x.csv' ignored (3 paths needed)\n"},
       // After the first path nothing is an option: "--explain" is the second path.
       {"an option after a path is a path", {kT, "--explain", kG, kR}, 2,
-       "error opening or parsing file --explain\n", ""},
+       "error opening or parsing file --explain\n",
+       "ostrel: warning: extra path '" + kR + "' ignored (3 paths needed)\n"},
       {"double dash makes the next argument a path", {"--", "--help", kG, kR}, 2,
        "error opening or parsing file --help\n", ""},
       {"unknown option", {"--bogus", kT, kG, kR}, 2, "",
@@ -58,9 +64,20 @@ std::vector<optioncase> optioncases() {
        "ostrel: option '--explain' takes no value\n" + kUsage},
       {"a bad option wins over --help", {"--help", "--bogus"}, 2, "",
        "ostrel: unknown option '--bogus'\n" + kUsage},
-      {"no arguments", {}, 2, "error opening or parsing file \n", kUsage},
+      {"no arguments", {}, 2, "error opening or parsing file \n", kNoTables + kUsage},
       {"options but no paths", {"--optimiser=ostrels"}, 2, "error opening or parsing file \n",
-       kUsage},
+       kNoTables + kUsage},
+      // The first two load; the empty path fails as before, and standard
+      // error says which tables the command line lacks.
+      {"one path", {kT}, 2, "error opening or parsing file \n",
+       "ostrel: missing the TARGETS and RESOURCES tables (3 paths needed)\n" + kUsage},
+      {"two paths", {kT, kG}, 2, "error opening or parsing file \n",
+       "ostrel: missing the RESOURCES table (3 paths needed)\n" + kUsage},
+      // An earlier path that cannot be loaded is the line on standard
+      // output; the lacking table is still named.
+      {"two paths, the first missing", {"/nonexistent/t.csv", kG}, 2,
+       "error opening or parsing file /nonexistent/t.csv\n",
+       "ostrel: missing the RESOURCES table (3 paths needed)\n" + kUsage},
       {"version", {"--version", kT, kG, kR}, 0, "ostrel " OSTREL_VERSION "\n", ""},
   };
 }
