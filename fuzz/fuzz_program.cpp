@@ -9,7 +9,10 @@
 //
 // planandreport must end with a documented status and output of the right
 // shape: the six-line report for 0, else one line that begins as that
-// status's message does.
+// status's message does.  Each input is planned twice: by the default
+// optimiser, and by the simplex optimiser, whose report must hold no
+// intensity or valuation below 0 and which may also end with status 6 (no
+// certified optimum) but never with the method's status 999.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,9 +45,9 @@ bool startswith(const std::string& s, std::string_view prefix) {
 }
 
 // Reads one report number line: `count` items, each a comma and a number
-// right-aligned in at least 12 characters; returns the position after its
-// line end, or npos.
-size_t numberline(const std::string& out, size_t at, int64_t count) {
+// right-aligned in at least 12 characters, with `nonnegative` none below 0
+// nor NaN; returns the position after its line end, or npos.
+size_t numberline(const std::string& out, size_t at, int64_t count, bool nonnegative) {
   for (int64_t k = 0; k < count; ++k) {
     if (at >= out.size() || out[at] != ',') return std::string::npos;
     size_t end = out.find_first_of(",\n", at + 1);
@@ -55,22 +58,25 @@ size_t numberline(const std::string& out, size_t at, int64_t count) {
     bool special = number == "inf" || number == "-inf" || number == "nan" || number == "-nan";
     size_t point = number.find('.');
     if (!special && (point == std::string::npos || number.size() - point - 1 != 5)) return std::string::npos;
+    if (nonnegative && !(std::strtod(number.c_str(), nullptr) >= 0.0)) return std::string::npos;
     at = end;
   }
   if (at >= out.size() || out[at] != '\n') return std::string::npos;
   return at + 1;
 }
 
+// The six-line report; with `nonnegative` (the simplex optimiser) no
+// intensity or valuation below 0 or NaN.
 void checkreport(const ostrel::csvtable& techniques, const ostrel::csvtable& resources,
-                 const std::string& out) {
+                 const std::string& out, bool nonnegative) {
   int64_t t = techniques.colheaders.hi();
   int64_t products = resources.data.hi2();
   std::string names = "intensities\n";
   for (int64_t k = 1; k <= t; ++k) names += "," + ostrel::headertext(techniques.tree, techniques.colheaders[k]);
   names += "\n";
   check(startswith(out, names), "the report does not begin with the technique names", out);
-  size_t at = numberline(out, names.size(), t);
-  check(at != std::string::npos, "the intensities line is malformed", out);
+  size_t at = numberline(out, names.size(), t, nonnegative);
+  check(at != std::string::npos, "the intensities line is malformed or holds one below 0", out);
   check(products <= techniques.rowheaders.hi(), "more valuations than product names", out);
   std::string productnames = "odvs\n";
   for (int64_t j = 1; j <= products; ++j) {
@@ -78,52 +84,49 @@ void checkreport(const ostrel::csvtable& techniques, const ostrel::csvtable& res
   }
   productnames += "\n";
   check(out.compare(at, productnames.size(), productnames) == 0, "the odvs lines are malformed", out);
-  at = numberline(out, at + productnames.size(), products);
-  check(at == out.size(), "the valuations line is malformed or followed by more", out);
+  at = numberline(out, at + productnames.size(), products, nonnegative);
+  check(at == out.size(), "the valuations line is malformed, holds one below 0 or is followed by more",
+        out);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(bytes), size);
-  std::string_view pieces[3];
-  for (int k = 0; k < 3; ++k) {
-    size_t cut = k < 2 ? input.find(kCut) : std::string_view::npos;
-    pieces[k] = input.substr(0, cut);
-    input = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
-    if (pieces[k].size() > kMaxPiece) return 0;
-  }
-  ostrel::csvtable tables[3];
+// Makes the three tables from the pieces as the program loads them (the
+// technique table's body set apart and only checked).  Returns false when a
+// piece would not load, or the technique table is over the caps.
+bool maketables(const std::string_view (&pieces)[3], ostrel::csvtable (&tables)[3]) {
   for (int k = 0; k < 3; ++k) {
     ostrel::csvtree tree = ostrel::parsecsvbytes(
         pieces[k], "table" + std::to_string(k + 1),
         k == 0 ? ostrel::treeform::columns : ostrel::treeform::whole);
-    if (tree.empty()) return 0;
+    if (tree.empty()) return false;
     if (k == 0 && (ostrel::colcount(tree) - 1 > kMaxTechniques ||
                    ostrel::rowcount(tree) - 1 > 2 * kMaxProducts + 1)) {
-      return 0;
+      return false;
     }
     try {
-      // As the program loads them: the technique table's body set apart and
-      // only checked.
       ostrel::maketable(std::move(tree), tables[k],
                         k == 0 ? ostrel::tablebody::checked : ostrel::tablebody::matrix);
     } catch (const ostrel::rangecheckerror&) {
-      return 0;  // the program's status 201, before any planning
+      return false;  // the program's status 201, before any planning
     } catch (const ostrel::notenoughmemory&) {
-      return 0;
+      return false;
     }
   }
+  return true;
+}
 
-  std::string out;
-  int status = ostrel::planandreport(tables[0], tables[1], tables[2], out);
+// Checks one run's status and output.
+void checkrun(int status, bool simplex, const ostrel::csvtable (&tables)[3], const std::string& out) {
   check(!out.empty() && out.back() == '\n', "the output does not end with a line end", out);
   switch (status) {
     case ostrel::kExitOk:
-      checkreport(tables[0], tables[2], out);
+      checkreport(tables[0], tables[2], out, simplex);
       break;
     case ostrel::kExitInvalidModel:
       check(startswith(out, "invalid model: "), "status 3 without its message", out);
+      break;
+    case ostrel::kExitNoCertifiedOptimum:
+      check(simplex, "status 6 from the method", out);
+      check(startswith(out, "no certified optimum: "), "status 6 without its message", out);
       break;
     case ostrel::kExitNoMemory:
       check(startswith(out, "not enough memory"), "status 4 without its message", out);
@@ -132,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       check(startswith(out, "range check error"), "status 201 without its message", out);
       break;
     case ostrel::kExitNoInitialMultipliers:
+      check(!simplex, "status 999 from the simplex optimiser", out);
       check(startswith(out, "after ") && out.size() > kNoMultipliers.size() &&
                 out.compare(out.size() - kNoMultipliers.size(), kNoMultipliers.size(), kNoMultipliers) == 0,
             "status 999 without its message", out);
@@ -145,6 +149,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (status != ostrel::kExitInvalidModel) {
       check(out.find('\n') == out.size() - 1, "the failure is more than one line", out);
     }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(bytes), size);
+  std::string_view pieces[3];
+  for (int k = 0; k < 3; ++k) {
+    size_t cut = k < 2 ? input.find(kCut) : std::string_view::npos;
+    pieces[k] = input.substr(0, cut);
+    input = cut == std::string_view::npos ? std::string_view() : input.substr(cut + 1);
+    if (pieces[k].size() > kMaxPiece) return 0;
+  }
+  // Each run takes the technique table's body, so each gets its own tables.
+  for (bool simplex : {false, true}) {
+    ostrel::csvtable tables[3];
+    if (!maketables(pieces, tables)) return 0;
+    ostrel::runoptions options;
+    if (simplex) options.optimiser = ostrel::optimiserchoice::simplex;
+    std::string out;
+    const int status = ostrel::planandreport(tables[0], tables[1], tables[2], out, nullptr, options);
+    checkrun(status, simplex, tables, out);
   }
   return 0;
 }

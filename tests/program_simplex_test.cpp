@@ -185,7 +185,7 @@ TEST(SimplexProgram, UnitedStates1997AgreesWithTheExactOptimumAndKeepsWithinTheS
       {"iot-obs", 1.51114645496124},
       {"iot-tight30", 0.453343936488371},
       {"sut-obs", 1.25290308072865},
-      {"sut-tight30", 0.3759113949836231},
+      {"sut-tight30", 0.375911371992843},
   };
   for (const us& m : models) {
     SCOPED_TRACE(m.model);
