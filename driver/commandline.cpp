@@ -116,6 +116,7 @@ std::string helptext() {
          "\n"
          "Options (before the paths; -- ends them):\n"
          "  --explain            after the report, a summary of what the plan achieves\n"
+         "                       and of the best level the stocks allow\n"
          "  --format=json        one JSON document in place of the report\n"
          "  --format=report      the six-line report (the default)\n"
          "  --optimiser=elvards  the inner optimiser of the method (the default)\n"

@@ -102,7 +102,7 @@ double relativeerror(double x, double exact) { return std::fabs(x - exact) / std
 // The bakery alone makes bread and uses the 20 of flour: 20 / 0.8 = 25.
 // Phase 2 spends the rest: the steel stock lets the machine shop make 20
 // machines, the coal left runs the steelworks at (30 - 2.5 - 4) / 1.5.
-// Flour is the one binding stock of level's program: one more unit adds
+// Flour is the one stock that binds the level: one more unit adds
 // 1 / (0.8 x 100) to the level.
 TEST(SimplexProgram, ExampleReportByHand) {
   processresult r = runprocess(OSTREL_BINARY, withoptions({"--optimiser=simplex"}, modelpaths(kExamples)));
