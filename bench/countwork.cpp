@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "bench/ceilingwork.h"
-#include "driver/csvtable.h"
-#include "driver/planningproblem.h"
 #include "ostrel/ostrel.h"
 #include "ostrel/relativetargets.h"
 #include "ostrel/runstate.h"
+#include "setup/csvtable.h"
+#include "setup/planningproblem.h"
 
 namespace ostrel {
 

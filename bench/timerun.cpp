@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "bench/ceilingwork.h"
-#include "driver/csvtable.h"
-#include "driver/planningproblem.h"
 #include "ostrel/ostrel.h"
+#include "program/rf.h"
+#include "setup/csvtable.h"
+#include "setup/planningproblem.h"
 
 namespace ostrel {
 namespace {

@@ -22,8 +22,8 @@
 #include <string_view>
 
 #include "csvfilereader/csvfilereader.h"
-#include "driver/csvtable.h"
-#include "driver/program.h"
+#include "program/program.h"
+#include "setup/csvtable.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "ostrel/ostrel.h"
 #include "optimiser_model.h"
+#include "ostrel/ostrel.h"
 
 namespace ostrel {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ostrel/ostrel.h"
 #include "optimiser_model.h"
+#include "ostrel/ostrel.h"
 
 namespace ostrel {
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
-#include "ostrel/ostrel.h"
 #include "optimiser_model.h"
+#include "ostrel/ostrel.h"
 #include "ostrel/randomgenerator.h"
 
 namespace ostrel {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/csvtable.h"
-#include "driver/planningproblem.h"
+#include "setup/csvtable.h"
+#include "setup/planningproblem.h"
 #include "tests/tableof.h"
 
 namespace ostrel {

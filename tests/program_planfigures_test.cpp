@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/csvtable.h"
-#include "driver/planfigures.h"
-#include "driver/planningproblem.h"
+#include "setup/csvtable.h"
+#include "setup/planfigures.h"
+#include "setup/planningproblem.h"
 #include "tests/tableof.h"
-#include "driver/warnings.h"
+#include "warnings/warnings.h"
 
 namespace ostrel {
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/csvtable.h"
-#include "driver/planningproblem.h"
-#include "driver/program.h"
+#include "program/program.h"
+#include "setup/csvtable.h"
+#include "setup/planningproblem.h"
 #include "tests/processrunner.h"
 #include "tests/tableof.h"
 

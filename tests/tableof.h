@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "driver/csvtable.h"
+#include "setup/csvtable.h"
 
 namespace ostrel {
 

@@ -1,3 +1,0 @@
-#include "driver/program.h"
-
-int main(int argc, char** argv) { return ostrel::runprogram(argc, argv); }

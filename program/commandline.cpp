@@ -1,0 +1,127 @@
+#include "program/commandline.h"
+
+#include <string_view>
+
+namespace ostrel {
+
+namespace {
+
+// Splits "--name=value" into its name and value; `hasvalue` says whether
+// there was an '='.
+void splitoption(std::string_view arg, std::string_view& name, std::string_view& value,
+                 bool& hasvalue) {
+  size_t eq = arg.find('=');
+  hasvalue = eq != std::string_view::npos;
+  name = hasvalue ? arg.substr(0, eq) : arg;
+  value = hasvalue ? arg.substr(eq + 1) : std::string_view();
+}
+
+std::string quoted(std::string_view s) {
+  std::string q = "'";
+  q.append(s);
+  q += '\'';
+  return q;
+}
+
+}  // namespace
+
+bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std::string& error) {
+  cl = commandline();
+  if (!argv.empty()) cl.args.push_back(argv[0]);
+  size_t i = 1;
+  for (; i < argv.size(); i++) {
+    std::string_view arg = argv[i];
+    if (arg.substr(0, 2) != "--") break;
+    if (arg == "--") {
+      i++;
+      break;
+    }
+    std::string_view name, value;
+    bool hasvalue;
+    splitoption(arg, name, value, hasvalue);
+    const bool takesvalue = name == "--format" || name == "--optimiser" || name == "--lp";
+    if (!takesvalue) {
+      if (name != "--help" && name != "--version" && name != "--explain") {
+        error = "ostrel: unknown option " + quoted(name);
+        return false;
+      }
+      if (hasvalue) {
+        error = "ostrel: option " + quoted(name) + " takes no value";
+        return false;
+      }
+      if (name == "--help") cl.help = true;
+      if (name == "--version") cl.version = true;
+      if (name == "--explain") cl.explain = true;
+      continue;
+    }
+    if (!hasvalue || value.empty()) {
+      error = "ostrel: option " + quoted(name) + " needs a value: " + std::string(name) +
+              (name == "--lp"       ? "=FILE"
+               : name == "--format" ? "=report|json"
+                                    : "=elvards|ostrels|simplex");
+      return false;
+    }
+    if (name == "--format") {
+      if (value == "report") {
+        cl.format = outputformat::report;
+      } else if (value == "json") {
+        cl.format = outputformat::json;
+      } else {
+        error = "ostrel: option '--format' takes report or json, not " + quoted(value);
+        return false;
+      }
+    } else if (name == "--optimiser") {
+      if (value == "elvards") {
+        cl.optimiser = optimiserchoice::elvards;
+      } else if (value == "ostrels") {
+        cl.optimiser = optimiserchoice::ostrels;
+      } else if (value == "simplex") {
+        cl.optimiser = optimiserchoice::simplex;
+      } else {
+        error = "ostrel: option '--optimiser' takes elvards, ostrels or simplex, not " +
+                quoted(value);
+        return false;
+      }
+    } else {
+      cl.lpfile = std::string(value);
+    }
+  }
+  for (; i < argv.size(); i++) cl.args.push_back(argv[i]);
+  return true;
+}
+
+std::string usageline() { return "usage: ostrel [OPTION]... TECHNIQUES TARGETS RESOURCES\n"; }
+
+std::string helptext() {
+  return usageline() +
+         "Plans a linear production model by the method of resolving multipliers and\n"
+         "writes the intensity of every technique and the valuation of every product.\n"
+         "\n"
+         "  TECHNIQUES  CSV table: a column per technique; the inputs of every product,\n"
+         "              then, in the same order, the outputs of every product\n"
+         "  TARGETS     CSV table: its first data row gives every product's target\n"
+         "  RESOURCES   CSV table: its first data row gives every product's stock\n"
+         "\n"
+         "Options (before the paths; -- ends them):\n"
+         "  --explain            after the report, a summary of what the plan achieves\n"
+         "                       and of the best level the stocks allow\n"
+         "  --format=json        one JSON document in place of the report\n"
+         "  --format=report      the six-line report (the default)\n"
+         "  --optimiser=elvards  the inner optimiser of the method (the default)\n"
+         "  --optimiser=ostrels  the first inner optimiser\n"
+         "  --optimiser=simplex  the best plan the stocks allow: the linear program\n"
+         "                       solved by the simplex method and certified\n"
+         "  --lp=FILE            also write the planning problem as a linear program\n"
+         "                       (CPLEX LP format) to FILE\n"
+         "  --help               this summary\n"
+         "  --version            the program's version\n"
+         "\n"
+         "Exit status: 0 a complete run, 2 a table cannot be loaded or a bad option,\n"
+         "3 an invalid model, 4 not enough memory, 5 an output cannot be written,\n"
+         "6 no certified optimum (simplex), 201 a range check failed,\n"
+         "231 no initial multipliers found.\n";
+}
+
+std::string versionline() { return std::string("ostrel ") + OSTREL_VERSION + "\n"; }
+
+}  // namespace ostrel

@@ -1,0 +1,56 @@
+// The program entry: loads the three tables named on the command line, plans
+// and writes the report.  The only place that decides what is printed for a
+// failure and which exit status ends the process.
+#ifndef OSTREL_PROGRAM_PROGRAM_H_
+#define OSTREL_PROGRAM_PROGRAM_H_
+
+#include <string>
+
+#include "ostrel/ostrel.h"
+#include "program/commandline.h"
+
+namespace ostrel {
+
+// Exit statuses of the program.
+constexpr int kExitOk = 0;
+constexpr int kExitLoadFailed = 2;  // also a bad option
+constexpr int kExitInvalidModel = 3;
+constexpr int kExitNoMemory = 4;
+constexpr int kExitWriteFailed = 5;
+constexpr int kExitNoCertifiedOptimum = 6;  // the simplex optimiser
+constexpr int kExitRangeCheck = 201;
+constexpr int kExitNoInitialMultipliers = 999;  // the shell sees 231
+
+// Runs the whole program on its command line (options, then the three table
+// paths) and returns the exit status.  The report and the line of a failed
+// run go to standard output; warnings, option errors and write failures to
+// standard error.
+int runprogram(int argc, char** argv);
+
+struct csvtable;
+class warninglog;
+
+
+// Plans from three loaded tables: sets up the problem, runs the optimiser and
+// appends the report (or the line that says why there is none) to `out`:
+// with options.explain followed by the summary, with options.format json the
+// JSON document in its place (a failure still appends only its line).
+// Unless `warnings` is null, adds to it what the tables of a model that could
+// be set up say about themselves (misread numbers, names that disagree),
+// when the initial search fails, the products it starved, and after a
+// complete run the products with a target that the plan makes none of.
+// With an LP file, writes it once the model has passed the optimiser's
+// checks, before the run; when it cannot be written, sets `writefailure` to
+// the line for standard error and returns kExitWriteFailed without running.
+// Once the problem is set up, the technique table keeps only its headers
+// (keepheadersonly): its body is in the technique array.
+// Returns the exit status.  runprogram calls it after loading; the fuzzing
+// harness calls it on tables parsed from memory.
+int planandreport(csvtable& techniquetable, const csvtable& targettable,
+                  const csvtable& resourcetable, std::string& out,
+                  warninglog* warnings = nullptr, const runoptions& options = {},
+                  std::string* writefailure = nullptr);
+
+}  // namespace ostrel
+
+#endif  // OSTREL_PROGRAM_PROGRAM_H_

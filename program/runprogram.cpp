@@ -1,0 +1,268 @@
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ostrel/ostrel.h"
+#include "program/commandline.h"
+#include "program/program.h"
+#include "program/rf.h"
+#include "setup/csvtable.h"
+#include "setup/planfigures.h"
+#include "setup/planningproblem.h"
+#include "warnings/warnings.h"
+#include "writers/outputfile.h"
+#include "writers/writelp.h"
+#include "writers/writers.h"
+
+namespace ostrel {
+
+namespace {
+
+// Ends what `out` holds so far with a line end, then appends `line`.
+void appendfailure(std::string& out, const std::string& line) {
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  out += line;
+  out += '\n';
+}
+
+// The last line of `text`, without its line end.
+std::string lastline(const std::string& text) {
+  size_t end = text.size();
+  if (end > 0 && text[end - 1] == '\n') end--;
+  size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  start = start == std::string::npos || end == 0 ? 0 : start + 1;
+  return text.substr(start, end - start);
+}
+
+// The optimiser's line for a refused model, naming the technique or the
+// product concerned by its header in the technique table.
+std::string invalidmodelline(const invalidmodel& e, const csvtable& techniquetable) {
+  std::optional<std::string> name;
+  if (e.why == invalidmodel::reason::nooutput) {
+    const array1<cellref>& names = techniquetable.colheaders;
+    if (e.technique >= names.lo() && e.technique <= names.hi()) {
+      name = headertext(techniquetable.tree, names[e.technique]);
+    }
+  } else if (e.why == invalidmodel::reason::firsttarget) {
+    const array1<cellref>& names = techniquetable.rowheaders;
+    if (names.hi() >= 1) name = headertext(techniquetable.tree, names[1]);
+  }
+  return e.line(name);
+}
+
+// Runs `work`, turning the failures that any stage may raise into their line
+// in `out` and their exit status.
+template <typename Work>
+int withfailures(std::string& out, Work work) {
+  try {
+    return work();
+  } catch (const rangecheckerror& e) {
+    appendfailure(out, e.what());
+    return kExitRangeCheck;
+  } catch (const notenoughmemory& e) {
+    appendfailure(out, e.what());
+    return kExitNoMemory;
+  } catch (const std::bad_alloc&) {
+    appendfailure(out, "not enough memory: an allocation failed");
+    return kExitNoMemory;
+  } catch (const std::length_error&) {
+    appendfailure(out, "not enough memory: an allocation was larger than this machine allows");
+    return kExitNoMemory;
+  }
+}
+
+}  // namespace
+
+// The count checks of the method, which the linear program needs as well:
+// a target and a stock for every product.
+void checkcounts(const planningproblem& problem) {
+  const int64_t products = problem.techniques.hi3() - problem.techniques.lo3() + 1;
+  if (problem.targets.size() != products) {
+    throw invalidmodel(invalidmodel::reason::targetcount, problem.targets.size(), products, 0);
+  }
+  if (problem.resources.size() != products) {
+    throw invalidmodel(invalidmodel::reason::resourcecount, problem.resources.size(), products, 0);
+  }
+}
+
+int planandreport(csvtable& techniquetable, const csvtable& targettable,
+                  const csvtable& resourcetable, std::string& out, warninglog* warnings,
+                  const runoptions& options, std::string* writefailure) {
+  return withfailures(out, [&]() {
+    planningproblem problem = setupproblem(techniquetable, targettable, resourcetable);
+    // The body is in the technique array now; the run needs only the names.
+    keepheadersonly(techniquetable);
+    if (warnings != nullptr) {
+      warnmisreadnumbers({&techniquetable, &targettable, &resourcetable}, *warnings);
+      warnmisreadnames({&techniquetable, &targettable, &resourcetable}, *warnings);
+      warnnamesdisagree(techniquetable, targettable, resourcetable, *warnings);
+      warnsharednames(techniquetable, *warnings);
+    }
+    const bool simplex = options.optimiser == optimiserchoice::simplex;
+    if (!simplex) {
+      optimiser = options.optimiser == optimiserchoice::ostrels ? optimisers::ostrels
+                                                                : optimisers::elvards;
+    }
+    // What the plan makes and uses is measured on the table as read: the
+    // run gives the table back only up to rounding.  The zero-output warning
+    // alone needs only the outputs, which take little memory; the inputs are
+    // kept only for the figures the user asked for.
+    const bool figuresasked = options.explain || options.format == outputformat::json;
+    const bool measure = warnings != nullptr || figuresasked;
+    asreadmodel kept;
+    runresult result;
+    optimumfigures lp;
+    try {
+      // The models each optimiser takes: the linear program is written from
+      // the model as read, so only once it passes those checks, and before
+      // the run.
+      if (simplex) {
+        checkcounts(problem);
+      } else if (!options.lpfile.empty() || options.explain) {
+        checkmodel(problem.techniques, problem.targets, problem.resources, problem.multipliers,
+                   problem.intensities);
+      }
+      if (!options.lpfile.empty()) {
+        outputfile lpfile(options.lpfile);
+        if (lpfile.ok()) writelp(techniquetable, problem, lpfile);
+        if (!lpfile.finish()) {
+          if (writefailure != nullptr) {
+            *writefailure = "ostrel: cannot write " + options.lpfile + ": " + lpfile.error();
+          }
+          return kExitWriteFailed;
+        }
+      }
+      // The linear program is solved from the tables as read, so before the
+      // method's run, which gives them back only up to rounding.
+      if (simplex || options.explain) {
+        lpsettings settings = options.simplex;
+        settings.phase2 = simplex;
+        lp = solveoptimum(techniquetable, problem, settings);
+      }
+      if (simplex) {
+        if (!lp.failure.ok()) {
+          appendfailure(out, lp.whynone);
+          return lp.failure.invalidmodel() ? kExitInvalidModel : kExitNoCertifiedOptimum;
+        }
+        problem.intensities = lp.optimum.intensities;
+        problem.multipliers = lp.optimum.valuations;
+        result.steps = lp.optimum.iterations;
+        if (measure) kept = keepasread(problem, figuresasked);
+      } else {
+        if (measure) kept = keepasread(problem, figuresasked);
+        ostrelmethod(problem.techniques, problem.targets, problem.resources,
+                     problem.multipliers, problem.intensities, &result);
+      }
+    } catch (const invalidmodel& e) {
+      appendfailure(out, invalidmodelline(e, techniquetable));
+      return kExitInvalidModel;
+    } catch (const initialsearchfailed& e) {
+      appendfailure(out, e.what());
+      if (warnings != nullptr) warnstarvedproducts(techniquetable, problem, e.starved, e.lastattempt, *warnings);
+      return kExitNoInitialMultipliers;
+    }
+    if (!measure) {
+      writereport(techniquetable, problem, out);
+      return kExitOk;
+    }
+    const planfigures figures = measureplan(kept, problem);
+    if (simplex) {
+      // The method's count of equated products, on the plan as measured:
+      // the products with a target whose level is within 0.001 of the least.
+      result.targetproducts = static_cast<int64_t>(figures.bylevel.size());
+      for (int64_t j : figures.bylevel) {
+        result.equatedproducts += figures.level[j] - figures.planlevel <= 0.001f;
+      }
+    }
+    const finishedrun run{techniquetable, problem, figures, result, options, lp};
+    if (options.format == outputformat::json) {
+      writejson(run, out);
+    } else {
+      writereport(techniquetable, problem, out);
+      if (options.explain) writeexplanation(run, out);
+    }
+    if (warnings != nullptr) {
+      warnzerooutput(techniquetable, problem, figures, *warnings);
+      warnnegativeintensities(techniquetable, problem, *warnings);
+    }
+    return kExitOk;
+  });
+}
+
+namespace {
+
+// Writes `text` to standard error; a failure there has nowhere to go.
+void writestderr(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+// Writes `text` to standard output.  Returns `status`, or kExitWriteFailed
+// when the text could not be written in full, having said why on standard
+// error: unless the reader of a pipe went away, where a filter ends quietly
+// (by default the broken pipe's signal has ended the process already).
+int writestdout(const std::string& text, int status) {
+  outputfile out(stdout);
+  out.write(text);
+  if (out.finish()) return status;
+  if (out.errornumber() != EPIPE) writestderr("ostrel: cannot write the report: " + out.error() + "\n");
+  return kExitWriteFailed;
+}
+
+}  // namespace
+
+int runprogram(int argc, char** argv) {
+  std::vector<std::string> argv_(argv, argv + (argc > 0 ? argc : 0));
+  commandline cl;
+  std::string error;
+  if (!parsecommandline(argv_, cl, error)) {
+    writestderr(error + "\n" + usageline());
+    return kExitLoadFailed;
+  }
+  if (cl.help) return writestdout(helptext(), kExitOk);
+  if (cl.version) return writestdout(versionline(), kExitOk);
+
+  const std::vector<std::string>& args = cl.args;
+  // Everything for standard output is gathered here and written once.
+  std::string out;
+  std::string writefailure;
+  csvtable techniquetable, targettable, resourcetable;
+  warninglog warnings;
+  runoptions options;
+  options.optimiser = cl.optimiser;
+  options.lpfile = cl.lpfile;
+  options.explain = cl.explain;
+  options.format = cl.format;
+  warnextrapaths(args);
+  int status = withfailures(out, [&]() {
+    try {
+      rf(1, args, techniquetable);
+      rf(2, args, targettable);
+      rf(3, args, resourcetable);
+    } catch (const loadfailure& e) {
+      appendfailure(out, e.what());
+      return kExitLoadFailed;
+    }
+    return planandreport(techniquetable, targettable, resourcetable, out, &warnings, options,
+                         &writefailure);
+  });
+  // A failure's line becomes the JSON document; a failure with nothing on
+  // standard output (an LP file that cannot be written) stays without one.
+  if (cl.format == outputformat::json && status != kExitOk && !out.empty()) {
+    out = jsonfailure(status == kExitNoInitialMultipliers ? status & 0xff : status,
+                      lastline(out));
+  }
+  status = writestdout(out, status);
+  warnings.writeto(stderr);
+  if (!writefailure.empty()) writestderr(writefailure + "\n");
+  // Without all three paths the line above, for the empty path, is all
+  // standard output says.
+  const size_t paths = args.empty() ? 0 : args.size() - 1;
+  if (paths < 3) writestderr("ostrel: " + missingtablesline(paths) + "\n" + usageline());
+  return status;
+}
+
+}  // namespace ostrel

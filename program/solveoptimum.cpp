@@ -1,0 +1,67 @@
+#include <string>
+
+#include "setup/planningproblem.h"
+#include "writers/writers.h"
+
+namespace ostrel {
+
+namespace {
+
+std::string named(const char* what, int64_t number, const array1<cellref>& names,
+                  const csvtable& table, int64_t header) {
+  std::string s = std::string(what) + " " + std::to_string(number);
+  if (header >= names.lo() && header <= names.hi()) {
+    s += " (" + headertext(table.tree, names[header]) + ")";
+  }
+  return s;
+}
+
+// The line that says why `f` leaves no optimum.
+std::string whynone(const lpfailure& f, const csvtable& table) {
+  const std::string product = named("product", f.product + 1, table.rowheaders, table, f.product + 1);
+  const std::string technique = named("technique", f.technique, table.colheaders, table, f.technique);
+  const std::string value = shortestfloat(f.value);
+  switch (f.what) {
+    case lpfailure::kind::none:
+      return "";
+    case lpfailure::kind::notfinite:
+      switch (f.where) {
+        case lpfailure::cell::target:
+          return "invalid model: the target of " + product + " is " + value + ", not a finite number";
+        case lpfailure::cell::stock:
+          return "invalid model: the stock of " + product + " is " + value + ", not a finite number";
+        case lpfailure::cell::input:
+          return "invalid model: " + technique + " has an input of " + product + " of " + value +
+                 ", not a finite number";
+        case lpfailure::cell::output:
+          return "invalid model: " + technique + " has an output of " + product + " of " + value +
+                 ", not a finite number";
+      }
+      break;
+    case lpfailure::kind::notarget:
+      return "invalid model: no product has a target above 0, so nothing bounds the level";
+    case lpfailure::kind::freetechnique:
+      return "invalid model: " + technique + " makes " + product +
+             ", which has a target, using no stock, so nothing bounds the level";
+    case lpfailure::kind::negativestock:
+      return "invalid model: the stock of " + product +
+             " is below 0 and no technique gives any back, so no plan keeps within it";
+    case lpfailure::kind::uncertified:
+      return "no certified optimum: " + f.detail;
+  }
+  return "no certified optimum";
+}
+
+}  // namespace
+
+optimumfigures solveoptimum(const csvtable& techniquetable, const planningproblem& problem,
+                            const lpsettings& settings) {
+  optimumfigures lp;
+  lp.computed = true;
+  lp.failure = solveplanninglp(problem.techniques, problem.targets, problem.resources, settings,
+                               lp.optimum);
+  lp.whynone = whynone(lp.failure, techniquetable);
+  return lp;
+}
+
+}  // namespace ostrel

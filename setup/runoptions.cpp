@@ -1,0 +1,17 @@
+#include "setup/runoptions.h"
+
+namespace ostrel {
+
+const char* optimisername(optimiserchoice o) {
+  switch (o) {
+    case optimiserchoice::ostrels:
+      return "ostrels";
+    case optimiserchoice::simplex:
+      return "simplex";
+    case optimiserchoice::elvards:
+      break;
+  }
+  return "elvards";
+}
+
+}  // namespace ostrel

@@ -1,0 +1,27 @@
+#include <string>
+
+#include "setup/csvtable.h"
+#include "setup/planfigures.h"
+#include "warnings/warnings.h"
+
+namespace ostrel {
+
+void warnzerooutput(const csvtable& techniquetable, const planningproblem& problem,
+                    const planfigures& figures, warninglog& log) {
+  const warninglog::kind kind = warninglog::kind::zerooutput;
+  const array1<float>& targets = problem.targets;
+  for (int64_t j = 0; j <= targets.hi(); j++) {
+    if (!(targets[j] > 0.0f) || figures.output[j] > 0.0f) continue;
+    // Past the cap only the count is wanted, not the name.
+    if (!log.room(kind)) {
+      log.addunshown(kind, 1);
+      continue;
+    }
+    log.add(kind, "warning: " +
+                      shownname(headertext(techniquetable.tree, techniquetable.rowheaders[j + 1])) +
+                      " (product " + std::to_string(j + 1) +
+                      ") has a target but the plan makes none of it");
+  }
+}
+
+}  // namespace ostrel

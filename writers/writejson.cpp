@@ -1,0 +1,114 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "writers/writers.h"
+
+namespace ostrel {
+
+namespace {
+
+const char* stopname(stopreason s) {
+  switch (s) {
+    case stopreason::equated:
+      return "equated";
+    case stopreason::steps:
+      return "steps";
+    case stopreason::stepsize:
+      return "stepsize";
+  }
+  return "equated";
+}
+
+}  // namespace
+
+std::string jsonnumber(float x) { return std::isfinite(x) ? shortestfloat(x) : "null"; }
+
+std::string jsonnumber(double x) {
+  if (!std::isfinite(x)) return "null";
+  char buf[32];
+  for (int digits = 1; digits <= 17; digits++) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, x);
+    if (std::strtod(buf, nullptr) == x) break;
+  }
+  return buf;
+}
+
+std::string jsonstring(const std::string& s) {
+  std::string q = "\"";
+  for (unsigned char c : s) {
+    if (c == '"') {
+      q += "\\\"";
+    } else if (c == '\\') {
+      q += "\\\\";
+    } else if (c == '\n') {
+      q += "\\n";
+    } else if (c == '\r') {
+      q += "\\r";
+    } else if (c == '\t') {
+      q += "\\t";
+    } else if (c < 32 || c == 127) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      q += escape;
+    } else {
+      q += static_cast<char>(c);
+    }
+  }
+  return q + "\"";
+}
+
+std::string jsonfailure(int status, const std::string& line) {
+  return "{\"status\": " + std::to_string(status) + ", \"error\": " + jsonstring(line) + "}\n";
+}
+
+void writejson(const finishedrun& run, std::string& out) {
+  const csvtable& table = run.techniquetable;
+  const planningproblem& p = run.problem;
+  const planfigures& f = run.figures;
+  const runresult& r = run.result;
+
+  std::string doc = "{\"status\": 0";
+  doc += ", \"optimiser\": \"";
+  doc += optimisername(run.options.optimiser);
+  doc += "\", \"steps\": " + std::to_string(r.steps);
+  doc += ", \"stop\": \"";
+  // The simplex optimiser stops at the certified optimum; its steps are the
+  // simplex iterations.
+  doc += run.options.optimiser == optimiserchoice::simplex ? "optimum" : stopname(r.stop);
+  doc += "\", \"target_products\": " + std::to_string(r.targetproducts);
+  doc += ", \"equated_products\": " + std::to_string(r.equatedproducts);
+  doc += ", \"level\": " + jsonnumber(f.planlevel);
+  doc += ", \"level_product\": ";
+  doc += f.levelproduct >= 0 ? jsonstring(headertext(table.tree, table.rowheaders[f.levelproduct + 1]))
+                             : std::string("null");
+  // The certified optimum of the linear program, and what phase 2 maximised.
+  doc += ", \"optimum\": " + (run.lp.certified() ? jsonnumber(run.lp.optimum.level) : "null");
+  if (run.lp.computed && !run.lp.certified()) doc += ", \"optimum_error\": " + jsonstring(run.lp.whynone);
+  if (run.options.optimiser == optimiserchoice::simplex) {
+    doc += ", \"phase2\": " + jsonnumber(run.lp.optimum.phase2);
+  }
+  doc += ",\n \"techniques\": [";
+  for (int64_t t = 1; t <= p.intensities.hi(); t++) {
+    doc += t == 1 ? "\n  " : ",\n  ";
+    doc += "{\"name\": " + jsonstring(headertext(table.tree, table.colheaders[t]));
+    doc += ", \"intensity\": " + jsonnumber(p.intensities[t]) + "}";
+  }
+  doc += "],\n \"products\": [";
+  for (int64_t j = 0; j <= p.multipliers.hi(); j++) {
+    doc += j == 0 ? "\n  " : ",\n  ";
+    doc += "{\"name\": " + jsonstring(headertext(table.tree, table.rowheaders[j + 1]));
+    doc += ", \"valuation\": " + jsonnumber(p.multipliers[j]);
+    doc += ", \"target\": " + jsonnumber(p.targets[j]);
+    doc += ", \"output\": " + jsonnumber(f.output[j]);
+    doc += ", \"level\": " + jsonnumber(f.level[j]);
+    doc += ", \"stock\": " + jsonnumber(f.stock[j]);
+    doc += ", \"used\": " + jsonnumber(f.used[j]);
+    doc += ", \"left\": " + jsonnumber(f.left[j]) + "}";
+  }
+  doc += "]}\n";
+  // Appended whole, so that a failure while writing it leaves no half document.
+  out += doc;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,88 @@
+// The writers of a plan: the six-line report, the summary for a person that
+// --explain adds, and the JSON document of --format=json.
+#ifndef OSTREL_WRITERS_WRITERS_H_
+#define OSTREL_WRITERS_WRITERS_H_
+
+#include <string>
+
+#include "ostrel/ostrel.h"
+#include "setup/csvtable.h"
+#include "setup/planfigures.h"
+#include "setup/planningproblem.h"
+#include "setup/runoptions.h"
+
+namespace ostrel {
+
+// The optimum of the planning problem's linear program, as far as the run
+// computed it: under the simplex optimiser always, under the method's with
+// --explain.
+struct optimumfigures {
+  bool computed = false;
+  lpfailure failure;  // when computed: why there is no certified optimum
+  lpoptimum optimum;  // when computed and failure.ok()
+  // The line that says why there is no optimum, naming the cell or the
+  // technique; empty when there is one.
+  std::string whynone;
+
+  bool certified() const { return computed && failure.ok(); }
+};
+
+// Solves the linear program of `problem`, whose arrays are as read (before
+// the method's run), and words why there is no optimum, naming the cell or
+// the technique by the technique table's headers.
+// REQUIRES: the targets and stocks have one entry per product.
+optimumfigures solveoptimum(const csvtable& techniquetable, const planningproblem& problem,
+                            const lpsettings& settings);
+
+// Appends the six-line report to `out`: "intensities", the technique names,
+// their intensities, "odvs", the product names, their valuations.  On a
+// rangecheckerror `out` holds what was written before it.
+void writereport(const csvtable& techniquetable, const planningproblem& problem,
+                 std::string& out);
+
+// A number as the report writes it: fixed point, five decimals, at least 12
+// characters, right-aligned.
+void appendreportnumber(std::string& out, float x);
+
+// The shortest text that reads back as the same float ("25", "0.3",
+// "1e-45"); "inf", "-inf" or "nan" for a value that is not finite.
+std::string shortestfloat(float x);
+
+// Everything a finished run leaves to be told.
+struct finishedrun {
+  const csvtable& techniquetable;
+  const planningproblem& problem;  // intensities and valuations as the run left them
+  const planfigures& figures;
+  const runresult& result;
+  const runoptions& options;
+  const optimumfigures& lp;
+};
+
+// Appends the summary that follows the report: how the run ended, the plan's
+// level, and the tables of products by level, binding stocks, stocks left
+// idle and techniques at 0, each cut after its first kRowsShown rows.
+void writeexplanation(const finishedrun& run, std::string& out);
+constexpr int64_t kRowsShown = 10;
+
+// Appends the JSON document of a complete run, ended by a line end.
+void writejson(const finishedrun& run, std::string& out);
+
+// The JSON document of a failed run: its exit status as the shell sees it
+// and `line`, the line that the report would have been replaced by.  Ended
+// by a line end.
+std::string jsonfailure(int status, const std::string& line);
+
+// `x` in the shortest form that reads back as the same float; "null" when
+// it is not finite.
+std::string jsonnumber(float x);
+// `x` in the shortest form that reads back as the same double; "null" when
+// it is not finite.
+std::string jsonnumber(double x);
+
+// `s` as a JSON string, quotes included: quote, backslash and control bytes
+// escaped, other bytes as they are.
+std::string jsonstring(const std::string& s);
+
+}  // namespace ostrel
+
+#endif  // OSTREL_WRITERS_WRITERS_H_
