@@ -8,6 +8,8 @@
 
 #include "ostrel/ostrel.h"
 #include "program/commandline.h"
+#include "setup/planningproblem.h"
+#include "writers/writers.h"
 
 namespace ostrel {
 
@@ -29,6 +31,17 @@ int runprogram(int argc, char** argv);
 
 struct csvtable;
 class warninglog;
+
+// Solves the linear program of `problem`, whose arrays are as read (before
+// the method's run), and words why there is no optimum, naming the cell or
+// the technique by the technique table's headers.
+// REQUIRES: the targets and stocks have one entry per product.
+optimumfigures solveoptimum(const csvtable& techniquetable, const planningproblem& problem,
+                            const lpsettings& settings);
+
+// Whether the linear program can take `problem` at all, without solving it:
+// `computed` false, and `failure` and `whynone` set when it cannot.
+optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem);
 
 
 // Plans from three loaded tables: sets up the problem, runs the optimiser and

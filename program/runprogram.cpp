@@ -121,6 +121,11 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       // the run.
       if (simplex) {
         checkcounts(problem);
+        const optimumfigures refused = refuseoptimum(techniquetable, problem);
+        if (!refused.failure.ok()) {
+          appendfailure(out, refused.whynone);
+          return kExitInvalidModel;
+        }
       } else if (!options.lpfile.empty() || options.explain) {
         checkmodel(problem.techniques, problem.targets, problem.resources, problem.multipliers,
                    problem.intensities);

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "program/program.h"
 #include "setup/planningproblem.h"
 #include "writers/writers.h"
 
@@ -53,6 +54,13 @@ std::string whynone(const lpfailure& f, const csvtable& table) {
 }
 
 }  // namespace
+
+optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem) {
+  optimumfigures lp;
+  lp.failure = refuseplanninglp(problem.techniques, problem.targets, problem.resources);
+  lp.whynone = whynone(lp.failure, techniquetable);
+  return lp;
+}
 
 optimumfigures solveoptimum(const csvtable& techniquetable, const planningproblem& problem,
                             const lpsettings& settings) {

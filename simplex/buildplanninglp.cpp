@@ -19,8 +19,8 @@ lpfailure notfinite(lpfailure::cell where, int64_t technique, int64_t product, f
 
 }  // namespace
 
-lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& targets,
-                          const array1<float>& resources, planninglp& lp) {
+lpfailure refuseplanninglp(const array3<float>& techniques, const array1<float>& targets,
+                           const array1<float>& resources) {
   const int64_t T = techniques.hi1();
   const int64_t products = techniques.hi3() + 1;
   const float* table = techniques.data();
@@ -87,6 +87,26 @@ lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& 
       f.what = lpfailure::kind::negativestock;
       f.product = j;
       return f;
+    }
+  }
+
+  return lpfailure();
+}
+
+lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& targets,
+                          const array1<float>& resources, planninglp& lp) {
+  lpfailure failure = refuseplanninglp(techniques, targets, resources);
+  if (!failure.ok()) return failure;
+  const int64_t T = techniques.hi1();
+  const int64_t products = techniques.hi3() + 1;
+  const float* table = techniques.data();
+  auto outputs = [&](int64_t t) { return table + (t - 1) * 2 * products; };
+  auto negatedinputs = [&](int64_t t) { return table + ((t - 1) * 2 + 1) * products; };
+  std::vector<char> used(static_cast<size_t>(products), 0);
+  for (int64_t t = 1; t <= T; t++) {
+    const float* in = negatedinputs(t);
+    for (int64_t j = 0; j < products; j++) {
+      if (in[j] != 0.0f) used[static_cast<size_t>(j)] = 1;
     }
   }
 

@@ -96,6 +96,12 @@ struct lpsettings {
   std::function<void(lpcandidate&)> tamper;
 };
 
+// The refusals of solveplanninglp alone, in its order, without solving:
+// a failure of kind none when the linear program can take the model.
+// REQUIRES: targets and resources have K + 1 entries each.
+lpfailure refuseplanninglp(const array3<float>& techniques, const array1<float>& targets,
+                           const array1<float>& resources);
+
 // Solves and certifies the planning program of the technique array [1..T,
 // 0..1, 0..K] (layer 0 outputs, layer 1 inputs stored negated), the targets
 // and the stocks, all as read.  Returns a failure of kind none and fills

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,20 @@ TEST(SimplexProgram, InvalidModelsNameTheCellOrTechnique) {
     EXPECT_EQ(lines(out).size(), 1u) << m.what << ": " << out;
     for (const std::string& s : m.says) EXPECT_NE(out.find(s), std::string::npos) << m.what << ": " << out;
   }
+}
+
+// A model the linear program cannot take leaves no --lp file behind: the
+// file is written only once the model has passed the optimiser's checks.
+TEST(SimplexProgram, RefusedModelWritesNoLpFile) {
+  tempdir dir;
+  const std::string lp = (dir.path() / "plan.lp").string();
+  processresult r = runprocess(
+      OSTREL_BINARY,
+      {"--optimiser=simplex", "--lp=" + lp, dir.write("t.csv", "t,a,b\nx,1,0\ny,0,1\nx,0,0\ny,1,1\n"),
+       dir.write("g.csv", "g,x,y\ng,1,1\n"), dir.write("r.csv", "r,x,y\nr,1e999,1\n")});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out.rfind("invalid model: the stock of product 1 (x)", 0), 0u) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(lp)) << readwhole(lp);
 }
 
 // Bread is made only from flour, of which there is none: L* = 0.  The run

@@ -27,13 +27,6 @@ struct optimumfigures {
   bool certified() const { return computed && failure.ok(); }
 };
 
-// Solves the linear program of `problem`, whose arrays are as read (before
-// the method's run), and words why there is no optimum, naming the cell or
-// the technique by the technique table's headers.
-// REQUIRES: the targets and stocks have one entry per product.
-optimumfigures solveoptimum(const csvtable& techniquetable, const planningproblem& problem,
-                            const lpsettings& settings);
-
 // Appends the six-line report to `out`: "intensities", the technique names,
 // their intensities, "odvs", the product names, their valuations.  On a
 // rangecheckerror `out` holds what was written before it.
