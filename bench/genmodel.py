@@ -221,7 +221,10 @@ def family_size(p, limit):
     made = 0.5 if p["capacities"] else 1.0   # made products per product
     per = 2 * 2.0 + p["density"] * made * 7.0  # bytes per (product, technique) pair
     n = int((limit / (ratio * per)) ** 0.5)
-    return n, max(1, int(n * ratio))
+    if p["capacities"]:
+        # As many made products as techniques, each made by one.
+        return 2 * (n // 2), n // 2
+    return n, n
 
 
 def fmtg(x):
@@ -237,6 +240,8 @@ def family(a, rng):
     nmade = n - t_count if caps else n
     if nmade < 1 or t_count < 1:
         raise SystemExit("the family needs a made product and a technique")
+    if nmade > t_count:
+        raise SystemExit("the family needs a technique for every made product")
     keyed = not caps and not a.hopeless
     unit = [10.0 ** rng.randint(0, a.decades - 1) for _ in range(n)]
     # Targets: product 0 always, then a share of the other made products.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "ostrel/runstate.h"
 
@@ -31,8 +32,13 @@ bool samebits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 //    finite intensities are zeros: a zero leaves a non-zero sum as it is,
 //    and the sum, which starts at +0, is never -0 (x + y is -0 only when
 //    both are -0), so a zero leaves a zero sum +0 too.  With a non-finite
-//    intensity such a term is NaN, and the use is then summed over every
-//    technique.
+//    intensity such a term is NaN, and a NaN term makes the sum NaN
+//    whatever comes after it: so the use is NaN when some intensity is NaN,
+//    or when some technique with an infinite intensity is not in the
+//    column (its zero coefficient times infinity is NaN), and otherwise
+//    the column's sum, every term left out being a zero again.  A NaN use
+//    only ever makes a gain NaN, which is compared and never kept, so which
+//    NaN it is does not matter.
 //  - Those measures depend on the intensities and multipliers only through
 //    the terms of the column's techniques, so they are kept from one call to
 //    the next and formed again only for the products in the rows of the
@@ -57,6 +63,15 @@ int64_t runstate::findscoop(int64_t& technique) {
   bool finite = true;
   for (int64_t t = 0; t < T(); t++) finite = finite && std::isfinite(x[t]);
   const bool afresh = !scoopmeasured || !finite;
+  // How many intensities are infinite, and whether one is NaN.
+  int64_t infinite = 0;
+  bool nan = false;
+  if (!finite) {
+    for (int64_t t = 0; t < T(); t++) {
+      infinite += std::isinf(x[t]);
+      nan = nan || std::isnan(x[t]);
+    }
+  }
 
   scooptechnique* bytechnique = scooptechniques.data();
   uint8_t* stale = scoopstale.data();
@@ -72,7 +87,6 @@ int64_t runstate::findscoop(int64_t& technique) {
   }
 
   scoopproduct* byproduct = scoopproducts.data();
-  const float* table = techniques.data();
   for (int64_t j = 0; j < n; j++) {
     if (!afresh && !stale[j]) continue;
     stale[j] = 0;
@@ -92,14 +106,15 @@ int64_t runstate::findscoop(int64_t& technique) {
     }
     // Net use of j, summed from the highest technique down.
     float use = 0.0f;
-    if (finite) {
+    int64_t infiniteusers = 0;
+    if (!finite && !nan) {
+      for (int64_t i = 0; i < users.size; i++) infiniteusers += std::isinf(x[users.technique[i] - 1]);
+    }
+    if (!finite && (nan || infiniteusers < infinite)) {
+      use = std::numeric_limits<float>::quiet_NaN();
+    } else {
       for (int64_t i = users.size - 1; i >= 0; i--) {
         const float term = users.coefficient[i] * x[users.technique[i] - 1];
-        use = term + use;
-      }
-    } else {
-      for (int64_t t = T(); t >= 1; t--) {
-        const float term = table[((t - 1) * 2 + 1) * n + j] * x[t - 1];
         use = term + use;
       }
     }
