@@ -32,7 +32,13 @@ under the input limit: a model is named familyS (familyS:PRODUCTSxTECHNIQUES
 for another size), and the seed S fixes both its parameters and its
 numbers, so a slow member is reproduced from its name alone.  After the
 table it prints, per optimiser, the worst and the median ratio to clp (wall
-and CPU), over the whole family and per range of each parameter.
+and CPU), over the whole family and per range of each parameter: over the
+models whose run ends with status 0, and over those that end otherwise (a
+failed initial search) apart.
+
+With --before OLD_BINARY, each round runs OLD_BINARY too, right after
+BINARY with the same optimiser, and the table adds its median CPU time and
+its ratio to clp, so that two builds are compared under the same load.
 """
 import argparse
 import collections
@@ -124,24 +130,32 @@ def family_ranges(p):
 
 
 def print_family_summary(results, optimisers):
-    """results: [(parameters, optimiser, wall ratio, cpu ratio)]."""
+    """results: [(parameters, optimiser, status, wall ratio, CPU ratio,
+    CPU ratio of the build before or None)]."""
+    before = any(r[5] is not None for r in results)
     print()
     print("| parameter | range | optimiser | models | worst / clp | median / clp "
-          "| worst / clp, CPU | median / clp, CPU | worst seed |")
-    print("|---|---|---|---|---|---|---|---|---|")
+          "| worst / clp, CPU | median / clp, CPU | worst seed |%s" %
+          (" before: worst / clp, CPU | before: median / clp, CPU |" if before else ""))
+    print("|---|---|---|---|---|---|---|---|---|%s" % ("---|---|" if before else ""))
     groups = collections.OrderedDict()
-    for p, o, wall, cpu in results:
-        for key in [("all", "all")] + family_ranges(p):
-            groups.setdefault(key + (o,), []).append((wall, cpu, p["seed"]))
+    for p, o, status, wall, cpu, old in results:
+        ends = "status %s" % status
+        for key in [("all", ends)] + [(k, v + ", " + ends) for k, v in family_ranges(p)]:
+            groups.setdefault(key + (o,), []).append((wall, cpu, p["seed"], old))
     for key in sorted(groups, key=lambda g: (g[0] != "all", g[0], g[1],
                                              optimisers.index(g[2]))):
         rows = groups[key]
         walls = [r[0] for r in rows]
         cpus = [r[1] for r in rows]
         worst = max(rows, key=lambda r: r[1])
-        print("| %s | %s | %s | %d | %.2f | %.2f | %.2f | %.2f | %d |" %
+        olds = ""
+        if before:
+            old = [r[3] for r in rows]
+            olds = " %.2f | %.2f |" % (max(old), statistics.median(old))
+        print("| %s | %s | %s | %d | %.2f | %.2f | %.2f | %.2f | %d |%s" %
               (key[0], key[1], key[2], len(rows), max(walls), statistics.median(walls),
-               max(cpus), statistics.median(cpus), worst[2]))
+               max(cpus), statistics.median(cpus), worst[2], olds))
 
 
 def model_dir(models, sizes):
@@ -227,6 +241,8 @@ def main():
                     help="members 1..N of genmodel.py's family, at the largest size")
     ap.add_argument("--family-seeds", metavar="S,...",
                     help="the family members with these seeds")
+    ap.add_argument("--before", metavar="OLD_BINARY",
+                    help="another build, run alternately with BINARY")
     a = ap.parse_args()
     optimisers = a.optimisers.split(",")
     if a.sizes == "shapes":
@@ -240,12 +256,15 @@ def main():
     if a.clp:
         planlp.ensure_tools(picture=False)
 
+    beforecols = ""
+    if a.before:
+        beforecols = " before median CPU s |" + (" before / clp, CPU |" if a.clp else "")
     print("| model | optimiser | input MB | median s | median CPU s | peak MB | peak / input "
-          "| status |%s%s" %
+          "| status |%s%s%s" %
           (" clp median s | clp median CPU s | ostrel / clp | ostrel / clp, CPU |" if a.clp else "",
-           " same as ref |" if a.ref else ""))
-    print("|---|---|---|---|---|---|---|---|%s%s" %
-          ("---|" * 4 if a.clp else "", "---|" if a.ref else ""))
+           " same as ref |" if a.ref else "", beforecols))
+    print("|---|---|---|---|---|---|---|---|%s%s%s" %
+          ("---|" * 4 if a.clp else "", "---|" if a.ref else "", "---|" * beforecols.count("|")))
     for model in a.sizes.split(","):
         if model.startswith("family"):
             d, family[model] = family_model(a.models, model)
@@ -255,10 +274,13 @@ def main():
         lp = model_lp(d) if a.clp else None
         options = {o: [] if o == "none" else ["--optimiser=" + o] for o in optimisers}
         runs = {o: [] for o in optimisers}
+        beforeruns = {o: [] for o in optimisers}
         clpruns = []
         for _ in range(a.runs):
             for o in optimisers:
                 runs[o].append(run_once(a.binary, d, options[o]))
+                if a.before:
+                    beforeruns[o].append(run_once(a.before, d, options[o]))
             if lp:
                 status, _, secs, cpu = planlp.solve_lp(lp)
                 if status != "optimal":
@@ -280,16 +302,24 @@ def main():
             if a.ref:
                 ref = run_once(a.ref, d, options[o])
                 same = " %s |" % ("yes" if (ref[3], ref[4]) == (status, runs[o][0][4]) else "NO")
+            before = ""
+            beforecpu = None
+            if a.before:
+                beforecpu = statistics.median(r[1] for r in beforeruns[o])
+                before = " %.3f |" % beforecpu
+                if lp:
+                    before += " %.2f |" % (beforecpu / clpcpu)
             if model in family:
                 p = family[model]
                 name = "%s (%dx%d)" % (model, p["products"], p["techniques"])
             else:
                 name = model
-            print("| %s | %s | %.1f | %.3f | %.3f | %.0f | %.1f | %d |%s%s" %
+            print("| %s | %s | %.1f | %.3f | %.3f | %.0f | %.1f | %d |%s%s%s" %
                   (name, o, size / 1e6, secs, cpu, peak, peak * 1024 * 1024 / size, status,
-                   clp, same))
+                   clp, same, before))
             if lp and model in family:
-                familyresults.append((family[model], o, secs / clpsecs, cpu / clpcpu))
+                familyresults.append((family[model], o, status, secs / clpsecs, cpu / clpcpu,
+                                      None if beforecpu is None else beforecpu / clpcpu))
         sys.stdout.flush()
     if familyresults:
         print_family_summary(familyresults, optimisers)
