@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "ostrel/float4.h"
 #include "ostrel/runstate.h"
 
 namespace ostrel {
@@ -13,6 +14,63 @@ namespace ostrel {
 namespace {
 
 bool samebits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// The most productive technique among a product's users, as
+// mostproductivetechniquefor finds it (techniques upwards, the first whose
+// value per unit of the product, above 0, is greatest; technique 1 when
+// none), and `loss`, the users' losses summed upwards onto it, in one pass.
+// The quotients are formed four at a time: each lane keeps its greatest by
+// the same strict test and the first entry where it passed it, so the
+// greatest of the lanes is the scan's greatest value (a strict test never
+// takes NaN, and equal values are only compared for equality) and the
+// lowest entry among the lanes that hold it is where the scan first met
+// it.  An entry whose coefficient is not below 0 is masked out; its
+// quotient is formed but never taken.  The losses are added one by one in
+// entry order, as written.
+int32_t mostandloss(const runstate::column& users, const runstate::scooptechnique* bytechnique,
+                    float& loss) {
+  float4 greatest = splat(0.0f);
+  int4 at = splat(int32_t{-1});
+  int4 here{0, 1, 2, 3};
+  int64_t i = 0;
+  for (; i + 4 <= users.size; i += 4) {
+    const runstate::scooptechnique& s0 = bytechnique[users.technique[i] - 1];
+    const runstate::scooptechnique& s1 = bytechnique[users.technique[i + 1] - 1];
+    const runstate::scooptechnique& s2 = bytechnique[users.technique[i + 2] - 1];
+    const runstate::scooptechnique& s3 = bytechnique[users.technique[i + 3] - 1];
+    const float4 c = load4(users.coefficient + i);
+    const float4 value = float4{s0.value, s1.value, s2.value, s3.value} / (splat(0.0f) - c);
+    const int4 above = (c < splat(0.0f)) & (value > greatest);
+    greatest = select(above, value, greatest);
+    at = select(above, here, at);
+    here += 4;
+    loss = s0.loss + loss;
+    loss = s1.loss + loss;
+    loss = s2.loss + loss;
+    loss = s3.loss + loss;
+  }
+  float mostvalue = 0.0f;
+  int64_t mostat = -1;
+  for (int l = 0; l < 4; l++) {
+    if (greatest[l] > mostvalue) mostvalue = greatest[l];
+  }
+  for (int l = 0; l < 4; l++) {
+    if (at[l] >= 0 && greatest[l] == mostvalue && (mostat < 0 || at[l] < mostat)) mostat = at[l];
+  }
+  for (; i < users.size; i++) {
+    const runstate::scooptechnique& s = bytechnique[users.technique[i] - 1];
+    const float c = users.coefficient[i];
+    if (c < 0.0f) {
+      const float value = s.value / (0.0f - c);
+      if (value > mostvalue) {
+        mostvalue = value;
+        mostat = i;
+      }
+    }
+    loss = s.loss + loss;
+  }
+  return mostat >= 0 ? users.technique[mostat] : 1;
+}
 
 }  // namespace
 
@@ -91,19 +149,8 @@ int64_t runstate::findscoop(int64_t& technique) {
     if (!afresh && !stale[j]) continue;
     stale[j] = 0;
     const column users = columnof(j);
-    // Techniques upwards with a strict test, as mostproductivetechniquefor.
-    float mostvalue = 0.0f;
-    int32_t most = 1;
-    for (int64_t i = 0; i < users.size; i++) {
-      const float c = users.coefficient[i];
-      if (c < 0.0f) {
-        const float value = bytechnique[users.technique[i] - 1].value / (0.0f - c);
-        if (value > mostvalue) {
-          mostvalue = value;
-          most = users.technique[i];
-        }
-      }
-    }
+    float loss = 0.0f;
+    const int32_t most = mostandloss(users, bytechnique, loss);
     // Net use of j, summed from the highest technique down.
     float use = 0.0f;
     int64_t infiniteusers = 0;
@@ -117,11 +164,6 @@ int64_t runstate::findscoop(int64_t& technique) {
         const float term = users.coefficient[i] * x[users.technique[i] - 1];
         use = term + use;
       }
-    }
-    // Output value of every technique with an input of j, summed upwards.
-    float loss = 0.0f;
-    for (int64_t i = 0; i < users.size; i++) {
-      loss = bytechnique[users.technique[i] - 1].loss + loss;
     }
     byproduct[j] = {use * kMarginalShare, loss, most};
   }
