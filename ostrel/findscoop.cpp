@@ -18,7 +18,10 @@ bool samebits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 // The most productive technique among a product's users, as
 // mostproductivetechniquefor finds it (techniques upwards, the first whose
 // value per unit of the product, above 0, is greatest; technique 1 when
-// none), and `loss`, the users' losses summed upwards onto it, in one pass.
+// none), `loss`, the users' losses summed upwards onto it, and `use`, the
+// users' coefficient x intensity summed downwards onto it, in one pass: the
+// two sums are two chains of additions, each in its own order, which the
+// processor can run side by side.
 // The quotients are formed four at a time: each lane keeps its greatest by
 // the same strict test and the first entry where it passed it, so the
 // greatest of the lanes is the scan's greatest value (a strict test never
@@ -27,8 +30,9 @@ bool samebits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 // it.  An entry whose coefficient is not below 0 is masked out; its
 // quotient is formed but never taken.  The losses are added one by one in
 // entry order, as written.
-int32_t mostandloss(const runstate::column& users, const runstate::scooptechnique* bytechnique,
-                    float& loss) {
+int32_t mostandsums(const runstate::column& users, const runstate::scooptechnique* bytechnique,
+                    const float* x, float& loss, float& use) {
+  const int64_t top = users.size - 1;
   float4 greatest = splat(0.0f);
   int4 at = splat(int32_t{-1});
   int4 here{0, 1, 2, 3};
@@ -48,6 +52,10 @@ int32_t mostandloss(const runstate::column& users, const runstate::scooptechniqu
     loss = s1.loss + loss;
     loss = s2.loss + loss;
     loss = s3.loss + loss;
+    for (int64_t k = top - i; k > top - i - 4; k--) {
+      const float term = users.coefficient[k] * x[users.technique[k] - 1];
+      use = term + use;
+    }
   }
   float mostvalue = 0.0f;
   int64_t mostat = -1;
@@ -68,6 +76,8 @@ int32_t mostandloss(const runstate::column& users, const runstate::scooptechniqu
       }
     }
     loss = s.loss + loss;
+    const float term = users.coefficient[top - i] * x[users.technique[top - i] - 1];
+    use = term + use;
   }
   return mostat >= 0 ? users.technique[mostat] : 1;
 }
@@ -149,22 +159,14 @@ int64_t runstate::findscoop(int64_t& technique) {
     if (!afresh && !stale[j]) continue;
     stale[j] = 0;
     const column users = columnof(j);
-    float loss = 0.0f;
-    const int32_t most = mostandloss(users, bytechnique, loss);
     // Net use of j, summed from the highest technique down.
-    float use = 0.0f;
+    float loss = 0.0f, use = 0.0f;
+    const int32_t most = mostandsums(users, bytechnique, x, loss, use);
     int64_t infiniteusers = 0;
     if (!finite && !nan) {
       for (int64_t i = 0; i < users.size; i++) infiniteusers += std::isinf(x[users.technique[i] - 1]);
     }
-    if (!finite && (nan || infiniteusers < infinite)) {
-      use = std::numeric_limits<float>::quiet_NaN();
-    } else {
-      for (int64_t i = users.size - 1; i >= 0; i--) {
-        const float term = users.coefficient[i] * x[users.technique[i] - 1];
-        use = term + use;
-      }
-    }
+    if (!finite && (nan || infiniteusers < infinite)) use = std::numeric_limits<float>::quiet_NaN();
     byproduct[j] = {use * kMarginalShare, loss, most};
   }
   scoopmeasured = finite;

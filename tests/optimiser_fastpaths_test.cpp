@@ -346,6 +346,26 @@ TEST(FastPaths, FirstOptimiserEqualsThePlainFormsOnRandomModels) {
       int64_t fasttechnique = 0, plaintechnique = 0;
       ASSERT_EQ(fast.run.findscoop(fasttechnique), plain.run.findscoop(plaintechnique)) << where;
       ASSERT_EQ(fasttechnique, plaintechnique) << where;
+      // The measures the scoop keeps, bit for bit as marginalgain forms
+      // them: the use of each product from the highest technique down and
+      // the loss upwards (any NaN for any NaN).
+      for (int64_t j = 0; j <= K; j++) {
+        float use = 0.0f, loss = 0.0f;
+        for (int64_t t = T; t >= 1; t--) use = fast.run.techniques(t, 1, j) * fast.intensities[t] + use;
+        for (int64_t t = 1; t <= T; t++) {
+          if (fast.run.techniques(t, 1, j) == 0.0f) continue;
+          const int64_t o = fast.run.outputindex[t];
+          loss = ((fast.run.techniques(t, 0, o) * fast.intensities[t]) * kMarginalShare) *
+                     fast.multipliers[o] + loss;
+        }
+        auto bitsornan = [](float a, float b) {
+          return (std::isnan(a) && std::isnan(b)) || same(a, b, true);
+        };
+        ASSERT_TRUE(bitsornan(fast.run.scoopproducts[j].step, use * kMarginalShare))
+            << where << " use of product " << j;
+        ASSERT_TRUE(bitsornan(fast.run.scoopproducts[j].loss, loss))
+            << where << " loss of product " << j;
+      }
 
       fast.run.ostrelsoptimiser();
       plain.run.ostrelsoptimiser();
