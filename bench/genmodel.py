@@ -50,6 +50,30 @@ anything.  With as many techniques as products, every technique would have
 to be the most valuable user of some product with stock at once, and the
 initial search does not find multipliers under which that holds (status 231
 at the sizes the benchmarks use).
+
+The family shape (--shape family) is not one shape but a family of them,
+each member set by six parameters, so that the method is measured on shapes
+no one tuned it for:
+  --density D      the share of the made products each technique uses
+                   (0.01 to 1; 1 is every made product, its own included);
+  --targetshare S  the share of the made products with a target (product 0
+                   always has one);
+  --targets equal|varied   every target 10, or targets from 1 to 10;
+  --capacities     every technique has a private capacity product, of which
+                   it is the only user (N - T made products); without it
+                   every product is made (T = N is usual);
+  --decades G      the spread of the input coefficients' sizes: each product
+                   has a unit of 10^0 to 10^(G-1), and each coefficient is
+                   one to ten of them;
+  --hopeless       no technique is sure to be the most valuable user of
+                   anything (no capacities, no keys): the initial search is
+                   not expected to succeed.  Without it, and without
+                   capacities, every technique has a key product, as in the
+                   keyed shape, with outputs ranked by technique after the
+                   targets scale them, so the first attempt succeeds.
+Stocks come from a reference plan, as in the capacity shape (made products
+that nothing uses get a stock of 1).  draw_family(seed) gives the parameters
+of the family's member with that seed (bench/runsizes.py --family).
 """
 import argparse
 import os
@@ -167,6 +191,98 @@ def hopeless(a, rng):
     return names, inputs, outputs, targets, stocks
 
 
+def draw_family(seed):
+    """-> the family parameters of member `seed`, drawn from its own
+    generator: {density, targetshare, targets, capacities, decades,
+    hopeless}.  A third of the members have no capacity products, and half
+    of those cannot resolve."""
+    rng = random.Random("family%d" % seed)
+    shape = rng.choice(["capacity", "capacity", "keyed", "hopeless"])
+    # Densities spread evenly in their logarithm, with every made product
+    # (1.0) drawn as often as a decade.
+    density = 1.0 if rng.random() < 0.2 else round(10 ** rng.uniform(-2, 0), 3)
+    return {
+        "density": density,
+        "targetshare": round(rng.uniform(0.1, 1.0), 2),
+        "targets": rng.choice(["equal", "varied"]),
+        "capacities": shape == "capacity",
+        "decades": rng.randint(1, 12),
+        "hopeless": shape == "hopeless",
+    }
+
+
+def family_size(p, limit):
+    """-> (products, techniques) of the largest member with parameters p
+    whose technique table should stay under `limit` bytes (an estimate:
+    check the tables written)."""
+    # A zero cell is "0," and a non-zero one about eight bytes more; the
+    # input half has the density's share of non-zeros among made products.
+    ratio = 0.5 if p["capacities"] else 1.0  # techniques per product
+    made = 0.5 if p["capacities"] else 1.0   # made products per product
+    per = 2 * 2.0 + p["density"] * made * 7.0  # bytes per (product, technique) pair
+    n = int((limit / (ratio * per)) ** 0.5)
+    if p["capacities"]:
+        # As many made products as techniques, each made by one.
+        return 2 * (n // 2), n // 2
+    return n, n
+
+
+def fmtg(x):
+    """Three significant digits, positional where short."""
+    s = "%.3g" % x
+    return s
+
+
+def family(a, rng):
+    """-> (names, inputs, outputs, targets, stocks) of a family member."""
+    n, t_count = a.products, a.techniques
+    caps = a.capacities
+    nmade = n - t_count if caps else n
+    if nmade < 1 or t_count < 1:
+        raise SystemExit("the family needs a made product and a technique")
+    if nmade > t_count:
+        raise SystemExit("the family needs a technique for every made product")
+    keyed = not caps and not a.hopeless
+    unit = [10.0 ** rng.randint(0, a.decades - 1) for _ in range(n)]
+    # Targets: product 0 always, then a share of the other made products.
+    targets = [0] * n
+    targets[0] = 10 if a.targets == "equal" else rng.randint(1, 10)
+    for j in range(1, nmade):
+        if rng.random() < a.targetshare:
+            targets[j] = 10 if a.targets == "equal" else rng.randint(1, 10)
+    inputs = [dict() for _ in range(t_count)]
+    outputs = [dict() for _ in range(t_count)]
+    reference = [rng.uniform(1, 10) for _ in range(t_count)]
+    for t in range(t_count):
+        made = t % nmade
+        if keyed:
+            # Values rise with t once the run divides each technique by the
+            # relative target of its product, so the key's owner is its
+            # most valuable user.
+            scale = targets[made] / targets[0] if targets[made] else 1.0
+            outputs[t][made] = float(fmtg((1 + (t + 1) / 1000.0) * scale))
+            key = min(t, nmade - 1)
+            inputs[t][key] = float(fmtg(unit[key] * rng.uniform(0.5, 1.0)))
+            for j in range(key + 1, nmade):
+                if rng.random() < a.density:
+                    inputs[t][j] = float(fmtg(unit[j] * rng.uniform(0.001, 0.01)))
+        else:
+            outputs[t][made] = float(fmtg(rng.uniform(0.5, 2.0)))
+            for j in range(nmade):
+                if a.density >= 1.0 or rng.random() < a.density:
+                    if not (a.hopeless and j == made):
+                        inputs[t][j] = float(fmtg(unit[j] * rng.uniform(0.1, 1.0)))
+            if caps:
+                inputs[t][nmade + t] = float(fmtg(unit[nmade + t] * rng.uniform(0.5, 1.0)))
+    used = [0.0] * n
+    for t in range(t_count):
+        for j, c in inputs[t].items():
+            used[j] += c * reference[t]
+    stocks = [fmtg(used[j] * rng.uniform(1.0, 1.5)) if used[j] else "1" for j in range(n)]
+    names = ["p%d" % j for j in range(nmade)] + ["cap%d" % (t + 1) for t in range(n - nmade)]
+    return names, inputs, outputs, targets, stocks
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("outdir")
@@ -176,26 +292,38 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--fail", choices=["nomaker"])
     ap.add_argument("--dense", action="store_true")
-    ap.add_argument("--shape", choices=["keyed", "capacity", "hopeless"], default="keyed")
+    ap.add_argument("--shape", choices=["keyed", "capacity", "hopeless", "family"],
+                    default="keyed")
+    ap.add_argument("--targetshare", type=float, default=1.0)
+    ap.add_argument("--targets", choices=["equal", "varied"], default="varied")
+    ap.add_argument("--capacities", action="store_true")
+    ap.add_argument("--decades", type=int, default=1)
+    ap.add_argument("--hopeless", action="store_true")
     a = ap.parse_args()
+    if a.shape == "family" and (a.dense or a.fail):
+        raise SystemExit("--dense and --fail are not for the family (see --density)")
+    if a.shape == "family" and a.hopeless and a.capacities:
+        raise SystemExit("a hopeless member has no capacities")
     if a.fail and a.shape != "keyed":
         raise SystemExit("--fail is for the keyed shape")
     if a.dense and a.shape == "hopeless":
         raise SystemExit("--dense is for the keyed and capacity shapes")
 
     rng = random.Random(a.seed)
-    shape = {"keyed": keyed, "capacity": capacity, "hopeless": hopeless}[a.shape]
+    shape = {"keyed": keyed, "capacity": capacity, "hopeless": hopeless,
+             "family": family}[a.shape]
     names, inputs, outputs, targets, stocks = shape(a, rng)
     n, t_count = len(names), len(inputs)
 
 
+    form = fmtg if a.shape == "family" else fmt
     os.makedirs(a.outdir, exist_ok=True)
     with open(os.path.join(a.outdir, "techniques.csv"), "w") as f:
         f.write("techniques," + ",".join("t%d" % (t + 1) for t in range(t_count)) + "\n")
         for half in (inputs, outputs):
             for j in range(n):
                 cells = (half[t].get(j) for t in range(t_count))
-                f.write(names[j] + "," + ",".join(fmt(c) if c else "0" for c in cells) + "\n")
+                f.write(names[j] + "," + ",".join(form(c) if c else "0" for c in cells) + "\n")
     with open(os.path.join(a.outdir, "targets.csv"), "w") as f:
         f.write("targets," + ",".join(names) + "\n")
         f.write("target," + ",".join(str(x) for x in targets) + "\n")

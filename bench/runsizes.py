@@ -23,8 +23,26 @@ with clp (planlp.py writes it, untimed, next to the model), running clp and
 the program alternately (each round: every optimiser, then clp), and
 prints clp's median wall and CPU times and the ratios of the program's
 medians to clp's.  clp is installed when missing.
+
+  runsizes.py BINARY --family N [--family-seeds S,...] [--clp] ...
+
+runs the members 1..N of genmodel.py's family of shapes (or the members
+with the seeds given), each at the largest size whose technique table stays
+under the input limit: a model is named familyS (familyS:PRODUCTSxTECHNIQUES
+for another size), and the seed S fixes both its parameters and its
+numbers, so a slow member is reproduced from its name alone.  After the
+table it prints, per optimiser, the worst and the median ratio to clp (wall
+and CPU), over the whole family and per range of each parameter: over the
+models whose run ends with status 0, and over those that end otherwise (a
+failed initial search) apart.
+
+With --before OLD_BINARY, each round runs OLD_BINARY too, right after
+BINARY with the same optimiser, and the table adds its median CPU time and
+its ratio to clp, so that two builds are compared under the same load.
 """
 import argparse
+import collections
+import json
 import os
 import re
 import statistics
@@ -33,6 +51,7 @@ import sys
 import tempfile
 import time
 
+import genmodel
 import planlp
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -57,6 +76,86 @@ def parse_sizes(sizes):
     if any(f not in known and not re.fullmatch(r"seed[0-9]+", f) for f in flags):
         raise SystemExit("unknown flag in model %s" % sizes)
     return k, t, density, flags
+
+
+def family_model(models, name):
+    """-> (dir, parameters) of the family member `name` (familyS or
+    familyS:KxT), generated when missing.  At the largest size the
+    estimate is checked against the tables written, and the size lowered
+    until they fit."""
+    m = re.fullmatch(r"family([0-9]+)(?::([0-9]+)x([0-9]+))?", name)
+    if not m:
+        raise SystemExit("unknown family member %s" % name)
+    seed = int(m.group(1))
+    p = genmodel.draw_family(seed)
+    d = os.path.join(models, name.replace(":", "_"))
+    meta = os.path.join(d, "family.json")
+    if os.path.exists(meta):
+        with open(meta) as f:
+            return d, json.load(f)
+    if m.group(2):
+        k, t = int(m.group(2)), int(m.group(3))
+    else:
+        k, t = genmodel.family_size(p, LIMIT * 0.97)
+    while True:
+        cmd = [sys.executable, os.path.join(HERE, "genmodel.py"), d, "--shape", "family",
+               "--products", str(k), "--techniques", str(t), "--seed", str(seed),
+               "--density", str(p["density"]), "--targetshare", str(p["targetshare"]),
+               "--targets", p["targets"], "--decades", str(p["decades"])]
+        cmd += ["--capacities"] if p["capacities"] else []
+        cmd += ["--hopeless"] if p["hopeless"] else []
+        subprocess.run(cmd, check=True)
+        if all(os.path.getsize(os.path.join(d, n)) < LIMIT for n in planlp.TABLES):
+            break
+        if m.group(2):
+            raise SystemExit("%s is over the input limit" % d)
+        k, t = int(k * 0.97), int(t * 0.97)
+    p = dict(p, seed=seed, products=k, techniques=t)
+    with open(meta, "w") as f:
+        json.dump(p, f)
+    return d, p
+
+
+def family_ranges(p):
+    """-> the parameter ranges member p falls in, as (parameter, range)."""
+    d = p["density"]
+    shape = "capacities" if p["capacities"] else ("hopeless" if p["hopeless"] else "keyed")
+    return [("density", "1 (every made product)" if d >= 1 else
+             "0.01-0.05" if d < 0.05 else "0.05-0.3" if d < 0.3 else "0.3-0.99"),
+            ("target share", "0.1-0.4" if p["targetshare"] < 0.4 else
+             "0.4-0.7" if p["targetshare"] < 0.7 else "0.7-1.0"),
+            ("targets", p["targets"]),
+            ("shape", shape),
+            ("decades", "1-3" if p["decades"] <= 3 else "4-8" if p["decades"] <= 8 else "9-12")]
+
+
+def print_family_summary(results, optimisers):
+    """results: [(parameters, optimiser, status, wall ratio, CPU ratio,
+    CPU ratio of the build before or None)]."""
+    before = any(r[5] is not None for r in results)
+    print()
+    print("| parameter | range | optimiser | models | worst / clp | median / clp "
+          "| worst / clp, CPU | median / clp, CPU | worst seed |%s" %
+          (" before: worst / clp, CPU | before: median / clp, CPU |" if before else ""))
+    print("|---|---|---|---|---|---|---|---|---|%s" % ("---|---|" if before else ""))
+    groups = collections.OrderedDict()
+    for p, o, status, wall, cpu, old in results:
+        ends = "status %s" % status
+        for key in [("all", ends)] + [(k, v + ", " + ends) for k, v in family_ranges(p)]:
+            groups.setdefault(key + (o,), []).append((wall, cpu, p["seed"], old))
+    for key in sorted(groups, key=lambda g: (g[0] != "all", g[0], g[1],
+                                             optimisers.index(g[2]))):
+        rows = groups[key]
+        walls = [r[0] for r in rows]
+        cpus = [r[1] for r in rows]
+        worst = max(rows, key=lambda r: r[1])
+        olds = ""
+        if before:
+            old = [r[3] for r in rows]
+            olds = " %.2f | %.2f |" % (max(old), statistics.median(old))
+        print("| %s | %s | %s | %d | %.2f | %.2f | %.2f | %.2f | %d |%s" %
+              (key[0], key[1], key[2], len(rows), max(walls), statistics.median(walls),
+               max(cpus), statistics.median(cpus), worst[2], olds))
 
 
 def model_dir(models, sizes):
@@ -138,29 +237,50 @@ def main():
     ap.add_argument("--clp", action="store_true")
     ap.add_argument("--optimisers", default="elvards,ostrels",
                     help="comma-separated; 'none' runs the program without the option")
+    ap.add_argument("--family", type=int, metavar="N",
+                    help="members 1..N of genmodel.py's family, at the largest size")
+    ap.add_argument("--family-seeds", metavar="S,...",
+                    help="the family members with these seeds")
+    ap.add_argument("--before", metavar="OLD_BINARY",
+                    help="another build, run alternately with BINARY")
     a = ap.parse_args()
     optimisers = a.optimisers.split(",")
     if a.sizes == "shapes":
         a.sizes = SHAPE_SIZES
+    family = {}
+    if a.family or a.family_seeds:
+        seeds = ([int(x) for x in a.family_seeds.split(",")] if a.family_seeds
+                 else range(1, a.family + 1))
+        a.sizes = ",".join("family%d" % s for s in seeds)
+    familyresults = []
     if a.clp:
         planlp.ensure_tools(picture=False)
 
+    beforecols = ""
+    if a.before:
+        beforecols = " before median CPU s |" + (" before / clp, CPU |" if a.clp else "")
     print("| model | optimiser | input MB | median s | median CPU s | peak MB | peak / input "
-          "| status |%s%s" %
+          "| status |%s%s%s" %
           (" clp median s | clp median CPU s | ostrel / clp | ostrel / clp, CPU |" if a.clp else "",
-           " same as ref |" if a.ref else ""))
-    print("|---|---|---|---|---|---|---|---|%s%s" %
-          ("---|" * 4 if a.clp else "", "---|" if a.ref else ""))
+           " same as ref |" if a.ref else "", beforecols))
+    print("|---|---|---|---|---|---|---|---|%s%s%s" %
+          ("---|" * 4 if a.clp else "", "---|" if a.ref else "", "---|" * beforecols.count("|")))
     for model in a.sizes.split(","):
-        d = ensure_model(a.models, model)
+        if model.startswith("family"):
+            d, family[model] = family_model(a.models, model)
+        else:
+            d = ensure_model(a.models, model)
         size = sum(os.path.getsize(os.path.join(d, n)) for n in planlp.TABLES)
         lp = model_lp(d) if a.clp else None
         options = {o: [] if o == "none" else ["--optimiser=" + o] for o in optimisers}
         runs = {o: [] for o in optimisers}
+        beforeruns = {o: [] for o in optimisers}
         clpruns = []
         for _ in range(a.runs):
             for o in optimisers:
                 runs[o].append(run_once(a.binary, d, options[o]))
+                if a.before:
+                    beforeruns[o].append(run_once(a.before, d, options[o]))
             if lp:
                 status, _, secs, cpu = planlp.solve_lp(lp)
                 if status != "optimal":
@@ -182,10 +302,27 @@ def main():
             if a.ref:
                 ref = run_once(a.ref, d, options[o])
                 same = " %s |" % ("yes" if (ref[3], ref[4]) == (status, runs[o][0][4]) else "NO")
-            print("| %s | %s | %.1f | %.3f | %.3f | %.0f | %.1f | %d |%s%s" %
-                  (model, o, size / 1e6, secs, cpu, peak, peak * 1024 * 1024 / size, status,
-                   clp, same))
+            before = ""
+            beforecpu = None
+            if a.before:
+                beforecpu = statistics.median(r[1] for r in beforeruns[o])
+                before = " %.3f |" % beforecpu
+                if lp:
+                    before += " %.2f |" % (beforecpu / clpcpu)
+            if model in family:
+                p = family[model]
+                name = "%s (%dx%d)" % (model, p["products"], p["techniques"])
+            else:
+                name = model
+            print("| %s | %s | %.1f | %.3f | %.3f | %.0f | %.1f | %d |%s%s%s" %
+                  (name, o, size / 1e6, secs, cpu, peak, peak * 1024 * 1024 / size, status,
+                   clp, same, before))
+            if lp and model in family:
+                familyresults.append((family[model], o, status, secs / clpsecs, cpu / clpcpu,
+                                      None if beforecpu is None else beforecpu / clpcpu))
         sys.stdout.flush()
+    if familyresults:
+        print_family_summary(familyresults, optimisers)
 
 if __name__ == "__main__":
     main()

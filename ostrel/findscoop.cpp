@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
+#include "ostrel/float4.h"
 #include "ostrel/runstate.h"
 
 namespace ostrel {
@@ -12,6 +14,73 @@ namespace ostrel {
 namespace {
 
 bool samebits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// The most productive technique among a product's users, as
+// mostproductivetechniquefor finds it (techniques upwards, the first whose
+// value per unit of the product, above 0, is greatest; technique 1 when
+// none), `loss`, the users' losses summed upwards onto it, and `use`, the
+// users' coefficient x intensity summed downwards onto it, in one pass: the
+// two sums are two chains of additions, each in its own order, which the
+// processor can run side by side.
+// The quotients are formed four at a time: each lane keeps its greatest by
+// the same strict test and the first entry where it passed it, so the
+// greatest of the lanes is the scan's greatest value (a strict test never
+// takes NaN, and equal values are only compared for equality) and the
+// lowest entry among the lanes that hold it is where the scan first met
+// it.  An entry whose coefficient is not below 0 is masked out; its
+// quotient is formed but never taken.  The losses are added one by one in
+// entry order, as written.
+int32_t mostandsums(const runstate::column& users, const runstate::scooptechnique* bytechnique,
+                    const float* x, float& loss, float& use) {
+  const int64_t top = users.size - 1;
+  float4 greatest = splat(0.0f);
+  int4 at = splat(int32_t{-1});
+  int4 here{0, 1, 2, 3};
+  int64_t i = 0;
+  for (; i + 4 <= users.size; i += 4) {
+    const runstate::scooptechnique& s0 = bytechnique[users.technique[i] - 1];
+    const runstate::scooptechnique& s1 = bytechnique[users.technique[i + 1] - 1];
+    const runstate::scooptechnique& s2 = bytechnique[users.technique[i + 2] - 1];
+    const runstate::scooptechnique& s3 = bytechnique[users.technique[i + 3] - 1];
+    const float4 c = load4(users.coefficient + i);
+    const float4 value = float4{s0.value, s1.value, s2.value, s3.value} / (splat(0.0f) - c);
+    const int4 above = (c < splat(0.0f)) & (value > greatest);
+    greatest = select(above, value, greatest);
+    at = select(above, here, at);
+    here += 4;
+    loss = s0.loss + loss;
+    loss = s1.loss + loss;
+    loss = s2.loss + loss;
+    loss = s3.loss + loss;
+    for (int64_t k = top - i; k > top - i - 4; k--) {
+      const float term = users.coefficient[k] * x[users.technique[k] - 1];
+      use = term + use;
+    }
+  }
+  float mostvalue = 0.0f;
+  int64_t mostat = -1;
+  for (int l = 0; l < 4; l++) {
+    if (greatest[l] > mostvalue) mostvalue = greatest[l];
+  }
+  for (int l = 0; l < 4; l++) {
+    if (at[l] >= 0 && greatest[l] == mostvalue && (mostat < 0 || at[l] < mostat)) mostat = at[l];
+  }
+  for (; i < users.size; i++) {
+    const runstate::scooptechnique& s = bytechnique[users.technique[i] - 1];
+    const float c = users.coefficient[i];
+    if (c < 0.0f) {
+      const float value = s.value / (0.0f - c);
+      if (value > mostvalue) {
+        mostvalue = value;
+        mostat = i;
+      }
+    }
+    loss = s.loss + loss;
+    const float term = users.coefficient[top - i] * x[users.technique[top - i] - 1];
+    use = term + use;
+  }
+  return mostat >= 0 ? users.technique[mostat] : 1;
+}
 
 }  // namespace
 
@@ -31,8 +100,13 @@ bool samebits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_
 //    finite intensities are zeros: a zero leaves a non-zero sum as it is,
 //    and the sum, which starts at +0, is never -0 (x + y is -0 only when
 //    both are -0), so a zero leaves a zero sum +0 too.  With a non-finite
-//    intensity such a term is NaN, and the use is then summed over every
-//    technique.
+//    intensity such a term is NaN, and a NaN term makes the sum NaN
+//    whatever comes after it: so the use is NaN when some intensity is NaN,
+//    or when some technique with an infinite intensity is not in the
+//    column (its zero coefficient times infinity is NaN), and otherwise
+//    the column's sum, every term left out being a zero again.  A NaN use
+//    only ever makes a gain NaN, which is compared and never kept, so which
+//    NaN it is does not matter.
 //  - Those measures depend on the intensities and multipliers only through
 //    the terms of the column's techniques, so they are kept from one call to
 //    the next and formed again only for the products in the rows of the
@@ -57,6 +131,15 @@ int64_t runstate::findscoop(int64_t& technique) {
   bool finite = true;
   for (int64_t t = 0; t < T(); t++) finite = finite && std::isfinite(x[t]);
   const bool afresh = !scoopmeasured || !finite;
+  // How many intensities are infinite, and whether one is NaN.
+  int64_t infinite = 0;
+  bool nan = false;
+  if (!finite) {
+    for (int64_t t = 0; t < T(); t++) {
+      infinite += std::isinf(x[t]);
+      nan = nan || std::isnan(x[t]);
+    }
+  }
 
   scooptechnique* bytechnique = scooptechniques.data();
   uint8_t* stale = scoopstale.data();
@@ -72,42 +155,18 @@ int64_t runstate::findscoop(int64_t& technique) {
   }
 
   scoopproduct* byproduct = scoopproducts.data();
-  const float* table = techniques.data();
   for (int64_t j = 0; j < n; j++) {
     if (!afresh && !stale[j]) continue;
     stale[j] = 0;
     const column users = columnof(j);
-    // Techniques upwards with a strict test, as mostproductivetechniquefor.
-    float mostvalue = 0.0f;
-    int32_t most = 1;
-    for (int64_t i = 0; i < users.size; i++) {
-      const float c = users.coefficient[i];
-      if (c < 0.0f) {
-        const float value = bytechnique[users.technique[i] - 1].value / (0.0f - c);
-        if (value > mostvalue) {
-          mostvalue = value;
-          most = users.technique[i];
-        }
-      }
-    }
     // Net use of j, summed from the highest technique down.
-    float use = 0.0f;
-    if (finite) {
-      for (int64_t i = users.size - 1; i >= 0; i--) {
-        const float term = users.coefficient[i] * x[users.technique[i] - 1];
-        use = term + use;
-      }
-    } else {
-      for (int64_t t = T(); t >= 1; t--) {
-        const float term = table[((t - 1) * 2 + 1) * n + j] * x[t - 1];
-        use = term + use;
-      }
+    float loss = 0.0f, use = 0.0f;
+    const int32_t most = mostandsums(users, bytechnique, x, loss, use);
+    int64_t infiniteusers = 0;
+    if (!finite && !nan) {
+      for (int64_t i = 0; i < users.size; i++) infiniteusers += std::isinf(x[users.technique[i] - 1]);
     }
-    // Output value of every technique with an input of j, summed upwards.
-    float loss = 0.0f;
-    for (int64_t i = 0; i < users.size; i++) {
-      loss = bytechnique[users.technique[i] - 1].loss + loss;
-    }
+    if (!finite && (nan || infiniteusers < infinite)) use = std::numeric_limits<float>::quiet_NaN();
     byproduct[j] = {use * kMarginalShare, loss, most};
   }
   scoopmeasured = finite;

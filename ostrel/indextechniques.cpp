@@ -122,11 +122,11 @@ techniqueindex indextechniques(const array3<float>& techniques) {
       covered += ip[i] + 1 - segmentto.back();
       segmentto.back() = ip[i] + 1;
     }
-    // Walked as a list unless the inputs fill more than a quarter of the
-    // runs, each run counted kRunCost products longer for what starting it
-    // costs.
+    // Walked as a list unless the inputs fill more than three quarters of
+    // the runs, each run counted kRunCost products longer for what starting
+    // it costs.
     const int64_t count = static_cast<int64_t>(segmentfrom.size() - runs);
-    if (!((ii - in[t]) * 4 > covered + count * kRunCost)) {
+    if (!((ii - in[t]) * 4 > (covered + count * kRunCost) * 3)) {
       segmentfrom.resize(runs);
       segmentto.resize(runs);
     }

@@ -155,6 +155,52 @@ int64_t raisealongside(uncheckedview<float, 0> a, uncheckedview<const int32_t, 0
   return -1;
 }
 
+// The same for a technique swept over runs: the products from[s]..to[s]-1
+// of the runs s in runs..endruns-1, coefficients c[j] (zero ones among
+// them), the availabilities read going to `saved` in the order met.  A
+// group of four whose bound fails is divided, and only its lanes with a
+// coefficient other than 0 count (the others' headroom is the caller's cap,
+// as in smallestheadroom).  Each group is then updated as raisetechnique
+// updates the runs, zeros included.  Returns true when it has raised, or
+// false having put back every availability it updated.
+template <bool uses>
+bool sweepalongside(uncheckedview<float, 0> a, const float* c, uncheckedview<const int32_t, 0> from,
+                    uncheckedview<const int32_t, 0> to, int64_t runs, int64_t endruns,
+                    float* saved, float m, float increment) {
+  const float4 negm = splat(-m), by = splat(increment);
+  float* const at = &a[0];
+  int64_t k = 0;
+  bool raised = true;
+  for (int64_t s = runs; raised && s < endruns; s++) {
+    int64_t j = from[s];
+    for (; j + 4 <= to[s]; j += 4, k += 4) {
+      const float4 av = load4(at + j), cv = load4(c + j);
+      store4(saved + k, av);
+      if (!cannotgobelow<uses>(av, cv, negm) &&
+          lanemask(((splat(0.0f) - av / cv) < splat(m)) & (cv != splat(0.0f))) != 0) {
+        raised = false;
+        break;
+      }
+      store4(at + j, cv * by + av);
+    }
+    for (; raised && j < to[s]; j++, k++) {
+      saved[k] = a[j];
+      if (c[j] != 0.0f && 0.0f - saved[k] / c[j] < m) {
+        raised = false;
+        break;
+      }
+      a[j] = c[j] * increment + saved[k];
+    }
+  }
+  if (raised) return true;
+  // Every entry before the k-th was updated: put them back, runs in order.
+  int64_t back = 0;
+  for (int64_t s = runs; back < k; s++) {
+    for (int64_t j = from[s]; j < to[s] && back < k; j++, back++) a[j] = saved[back];
+  }
+  return false;
+}
+
 // The greatest of the values value[users[i]], i in first..last-1, by a
 // strict test from -kLargestFloat, and a range at..end-1 outside which no
 // user has it: from the first that has it, or `first` when it is
@@ -420,6 +466,18 @@ void runstate::raisetechnique(int64_t t) {
       auto raise = index.negativeinputs ? raisealongside<true> : raisealongside<false>;
       searchfrom = raise(a, products, coefficients, first, last, gathered, best.value, increment);
       if (searchfrom < 0) {
+        intensities[t] = intensities[t] + increment;
+        return;
+      }
+    }
+  }
+  if (dense && best.at >= 0 && best.value > 0.0f) {
+    // The same guess over the runs; when it fails, the search below starts
+    // afresh from the same start value.
+    const float increment = raiseincrement(best.value, capped);
+    if (std::isfinite(increment) && increment != 0.0f) {
+      auto raise = index.negativeinputs ? sweepalongside<true> : sweepalongside<false>;
+      if (raise(a, &c[0], from, to, runs, endruns, gathered, best.value, increment)) {
         intensities[t] = intensities[t] + increment;
         return;
       }

@@ -38,9 +38,15 @@ void runstate::claimheapspace() {
   rankmisses.fill(0);
   rankwait = array1<uint8_t>("rankwait", 0, K());
   rankwait.fill(0);
+  // Room for the inputs of any technique, or the products of its runs.
   int64_t mostinputs = 0;
   for (int64_t t = 1; t <= T(); t++) {
-    const int64_t inputs = index.inputstart[t + 1] - index.inputstart[t];
+    int64_t inputs = index.inputstart[t + 1] - index.inputstart[t];
+    int64_t swept = 0;
+    for (int64_t s = index.segmentstart[t]; s < index.segmentstart[t + 1]; s++) {
+      swept += index.segmentto[s] - index.segmentfrom[s];
+    }
+    if (swept > inputs) inputs = swept;
     if (inputs > mostinputs) mostinputs = inputs;
   }
   gathered = array1<float>("gathered", 0, mostinputs - 1);

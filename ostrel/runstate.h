@@ -245,8 +245,9 @@ class runstate {
   // more redistributions go by before it is tried again.
   array1<uint8_t> rankmisses;
   array1<uint8_t> rankwait;
-  // [0..most inputs of a technique - 1] the availabilities of the inputs of
-  // the technique being raised, as raisetechnique reads them.
+  // [0..most inputs of a technique - 1, or the most products of its runs
+  // if more] the availabilities of the inputs of the technique being
+  // raised, as raisetechnique reads them.
   array1<float> gathered;
   // [1..T] where the smallest headroom of each technique was at its last
   // raise: a product when its inputs are swept, an entry of its list

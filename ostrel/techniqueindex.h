@@ -75,9 +75,11 @@ struct techniqueindex {
   bool negativeinputs = true;
 
   // True when technique t is swept over the runs of its inputs rather than
-  // walked over their list: when they fill more than a quarter of the runs
-  // (each counted kRunCost longer), since a plain loop vectorises and a
-  // walk over a list does not.
+  // walked over their list: when they fill more than three quarters of the
+  // runs (each counted kRunCost longer).  A plain loop vectorises and a
+  // walk over a list does not, but a raise walks a list in one pass
+  // (raisealongside) and reads only the non-zero inputs, which wins until
+  // the runs are mostly inputs.
   // REQUIRES: 1 <= t <= T.
   bool denseinputs(int64_t t) const {
     const auto start = segmentstart.unchecked<1>();

@@ -63,7 +63,7 @@ class drawer {
 
 // One random model; `extremes` lets in huge, tiny and non-finite values.
 // Wide models give rows long enough to be walked four entries at a time
-// with some left over, as lists or over runs.  In a model of `uses` every
+// with some left over, as lists or, when they have few zeros, over runs.  In a model of `uses` every
 // input is a use (below 0) and no stock is below 0, many of them zero, and
 // most runs start at rest: there a raise may see a zero availability at
 // its scarcest input.
@@ -74,9 +74,11 @@ struct randommodel {
     for (int64_t t = 0; t < T; t++) {
       floats out(products), in(products);
       for (float& x : out) x = d.value(zeros, extremes);
+      // Now and then a row with few zeros, so that wide ones are swept.
+      const int inzeros = wide && d.chance(30) ? static_cast<int>(d.upto(10)) : zeros;
       for (float& x : in) {
-        x = d.value(zeros, extremes);
-        while (uses && std::isnan(x)) x = d.value(zeros, extremes);
+        x = d.value(inzeros, extremes);
+        while (uses && std::isnan(x)) x = d.value(inzeros, extremes);
         if (uses && x != 0.0f) x = -std::fabs(x);
       }
       outputs.push_back(out);
@@ -270,7 +272,8 @@ TEST(FastPaths, RankByValueIsAStableSortHighestFirst) {
 // and a later input's headroom a / c lies just below it although a is not
 // below m x c as rounded: the bound must still send that group to the
 // division.  One case where m x c is normal, one where it is subnormal;
-// the eight inputs over one run, as a list, and over two runs.
+// the eight inputs over one run, as a list, and over two runs (the runs
+// filled with further inputs of ample stock, so that they are swept).
 TEST(FastPaths, HeadroomsJustBelowTheBoundAreFound) {
   struct {
     float m, c, a;
@@ -282,10 +285,15 @@ TEST(FastPaths, HeadroomsJustBelowTheBoundAreFound) {
     const std::vector<int64_t> layouts[] = {
         {0, 1, 2, 3, 4, 5, 6, 7}, {0, 5, 10, 15, 20, 25, 30, 35}, {0, 1, 2, 3, 24, 25, 26, 27}};
     for (const std::vector<int64_t>& at : layouts) {
-      const int64_t products = 41;
+      const int64_t products = 81;
       floats out(products, 0.0f), in(products, 0.0f), resources(products, 0.0f);
       out[products - 1] = 1.0f;
-      for (int64_t j : at) {
+      // The runs: products 0..79, or 0..3 and 24..79.
+      std::vector<int64_t> inputs = at;
+      for (int64_t j = 0; at[1] == 1 && j < products - 1; j++) {
+        if (at[4] == 4 || j < 4 || j >= 24) inputs.push_back(j);
+      }
+      for (int64_t j : inputs) {
         in[j] = -1.0f;
         resources[j] = 1e30f;
       }
@@ -338,6 +346,26 @@ TEST(FastPaths, FirstOptimiserEqualsThePlainFormsOnRandomModels) {
       int64_t fasttechnique = 0, plaintechnique = 0;
       ASSERT_EQ(fast.run.findscoop(fasttechnique), plain.run.findscoop(plaintechnique)) << where;
       ASSERT_EQ(fasttechnique, plaintechnique) << where;
+      // The measures the scoop keeps, bit for bit as marginalgain forms
+      // them: the use of each product from the highest technique down and
+      // the loss upwards (any NaN for any NaN).
+      for (int64_t j = 0; j <= K; j++) {
+        float use = 0.0f, loss = 0.0f;
+        for (int64_t t = T; t >= 1; t--) use = fast.run.techniques(t, 1, j) * fast.intensities[t] + use;
+        for (int64_t t = 1; t <= T; t++) {
+          if (fast.run.techniques(t, 1, j) == 0.0f) continue;
+          const int64_t o = fast.run.outputindex[t];
+          loss = ((fast.run.techniques(t, 0, o) * fast.intensities[t]) * kMarginalShare) *
+                     fast.multipliers[o] + loss;
+        }
+        auto bitsornan = [](float a, float b) {
+          return (std::isnan(a) && std::isnan(b)) || same(a, b, true);
+        };
+        ASSERT_TRUE(bitsornan(fast.run.scoopproducts[j].step, use * kMarginalShare))
+            << where << " use of product " << j;
+        ASSERT_TRUE(bitsornan(fast.run.scoopproducts[j].loss, loss))
+            << where << " loss of product " << j;
+      }
 
       fast.run.ostrelsoptimiser();
       plain.run.ostrelsoptimiser();
@@ -371,7 +399,7 @@ struct planmodel {
     static const float magnitudes[] = {0.5f, 1, 0.25f, 2, 0.1f, 0.75f};
     std::vector<bool> stocked(products);
     for (int64_t j = 0; j < products; j++) {
-      stocked[j] = j == products - 1 || d.chance(50);
+      stocked[j] = j == products - 1 || d.chance(85);
       resources.push_back(stocked[j] ? static_cast<float>(10 + d.upto(90)) : 0.0f);
       targets.push_back(j == 0 || d.chance(60) ? 1.0f + static_cast<float>(d.upto(2)) : 0.0f);
     }

@@ -85,8 +85,8 @@ TEST(IndexTechniques, ListsTheNonZeroCoefficientsBothWays) {
   struct technique {
     int64_t t;
     std::vector<int32_t> inputs, outputs;
-    std::vector<int32_t> runs;  // from, to of each
-  } expect[] = {{1, {1, 3}, {0}, {1, 4}}, {2, {2, 3, 4}, {1, 4}, {2, 5}}, {3, {}, {2}, {}}};
+    std::vector<int32_t> runs;  // from, to of each: none, as so few inputs are walked
+  } expect[] = {{1, {1, 3}, {0}, {}}, {2, {2, 3, 4}, {1, 4}, {}}, {3, {}, {2}, {}}};
   for (const technique& e : expect) {
     EXPECT_EQ(entries(x.inputproducts, x.inputstart[e.t], x.inputstart[e.t + 1]), e.inputs)
         << "technique " << e.t;
@@ -116,17 +116,17 @@ TEST(IndexTechniques, ListsTheNonZeroCoefficientsBothWays) {
 }
 
 TEST(IndexTechniques, RunsOfInputsSplitAtLongStretchesOfZeros) {
-  // Inputs at products 0..7 and one more further up: 16 zeros between stay
+  // Inputs at products 0..63 and one more further up: 16 zeros between stay
   // in the run, 17 split it.  Every fifth product, they are walked.
   struct {
     int64_t last;
     std::vector<int32_t> runs;
-  } const cases[] = {{24, {0, 25}}, {25, {0, 8, 25, 26}}, {39, {0, 8, 39, 40}}};
+  } const cases[] = {{80, {0, 81}}, {81, {0, 64, 81, 82}}, {99, {0, 64, 99, 100}}};
   for (const auto& e : cases) {
-    floats in(40, 0.0f);
-    for (int64_t j = 0; j < 8; j++) in[j] = -1.0f;
+    floats in(100, 0.0f);
+    for (int64_t j = 0; j < 64; j++) in[j] = -1.0f;
     in[e.last] = -1.0f;
-    array3<float> techniques = techniquetable(40, {floats(40, 0.0f)}, {in});
+    array3<float> techniques = techniquetable(100, {floats(100, 0.0f)}, {in});
     const techniqueindex x = indextechniques(techniques);
     std::vector<int32_t> runs;
     for (int64_t s = x.segmentstart[1]; s < x.segmentstart[2]; s++) {
@@ -135,10 +135,14 @@ TEST(IndexTechniques, RunsOfInputsSplitAtLongStretchesOfZeros) {
     }
     EXPECT_EQ(runs, e.runs) << "last input " << e.last;
   }
-  floats sparse(40, 0.0f);
+  // Inputs that fill two thirds of their run are walked too.
+  floats sparse(40, 0.0f), twothirds(40, 0.0f);
   for (int64_t j = 0; j < 40; j += 5) sparse[j] = -1.0f;
-  const techniqueindex x = indextechniques(techniquetable(40, {floats(40, 0.0f)}, {sparse}));
+  for (int64_t j = 0; j < 39; j++) twothirds[j] = j % 3 == 2 ? 0.0f : -1.0f;
+  const techniqueindex x =
+      indextechniques(techniquetable(40, {floats(40, 0.0f), floats(40, 0.0f)}, {sparse, twothirds}));
   EXPECT_FALSE(x.denseinputs(1));
+  EXPECT_FALSE(x.denseinputs(2));
 }
 
 TEST(OutputIndex, HighestProductWithAPositiveOutputWins) {
