@@ -186,15 +186,23 @@ def _childcpu():
     return usage.ru_utime + usage.ru_stime
 
 
-def solve_lp(path, timeout=None):
-    """Solves an LP file with clp. -> (status word, optimum or None, seconds,
-    CPU seconds)"""
+# clp's settings that reach the optimum on real tables, whose coefficients run
+# from 1e-9 to 1e6 (its defaults stop short there and call it optimal).
+ROBUST = ["-scaling", "equilibrium", "-primalT", "1e-9", "-dualT", "1e-9", "-presolve", "off",
+          "-dualS"]
+
+
+def solve_lp(path, timeout=None, robust=False):
+    """Solves an LP file with clp, with its defaults or, when robust, the
+    settings of ROBUST. -> (status word, optimum or None, seconds, CPU
+    seconds)"""
     with tempfile.TemporaryDirectory() as tmp:
         sol = os.path.join(tmp, "solution")
         cpu0 = _childcpu()
         t0 = time.monotonic()
         try:
-            p = subprocess.run(["clp", path, "-solve", "-solution", sol],
+            p = subprocess.run(["clp", path] + (ROBUST if robust else ["-solve"]) +
+                               ["-solution", sol],
                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                timeout=timeout)
         except subprocess.TimeoutExpired:

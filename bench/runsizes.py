@@ -22,7 +22,10 @@ With --clp it also solves each model's planning problem as a linear program
 with clp (planlp.py writes it, untimed, next to the model), running clp and
 the program alternately (each round: every optimiser, then clp), and
 prints clp's median wall and CPU times and the ratios of the program's
-medians to clp's.  clp is installed when missing.
+medians to clp's; each round also runs clp with the settings that reach the
+optimum on real tables (planlp.ROBUST), whose median CPU time and ratio
+follow.  With --optimisers simplex the program's own simplex optimiser is
+timed against both.  clp is installed when missing.
 
   runsizes.py BINARY --family N [--family-seeds S,...] [--clp] ...
 
@@ -261,10 +264,11 @@ def main():
         beforecols = " before median CPU s |" + (" before / clp, CPU |" if a.clp else "")
     print("| model | optimiser | input MB | median s | median CPU s | peak MB | peak / input "
           "| status |%s%s%s" %
-          (" clp median s | clp median CPU s | ostrel / clp | ostrel / clp, CPU |" if a.clp else "",
+          (" clp median s | clp median CPU s | ostrel / clp | ostrel / clp, CPU |"
+           " clp robust CPU s | ostrel / clp robust, CPU |" if a.clp else "",
            " same as ref |" if a.ref else "", beforecols))
     print("|---|---|---|---|---|---|---|---|%s%s%s" %
-          ("---|" * 4 if a.clp else "", "---|" if a.ref else "", "---|" * beforecols.count("|")))
+          ("---|" * 6 if a.clp else "", "---|" if a.ref else "", "---|" * beforecols.count("|")))
     for model in a.sizes.split(","):
         if model.startswith("family"):
             d, family[model] = family_model(a.models, model)
@@ -276,6 +280,7 @@ def main():
         runs = {o: [] for o in optimisers}
         beforeruns = {o: [] for o in optimisers}
         clpruns = []
+        robustruns = []
         for _ in range(a.runs):
             for o in optimisers:
                 runs[o].append(run_once(a.binary, d, options[o]))
@@ -286,9 +291,14 @@ def main():
                 if status != "optimal":
                     raise SystemExit("clp: %s on %s" % (status, lp))
                 clpruns.append((secs, cpu))
+                status, _, secs, cpu = planlp.solve_lp(lp, robust=True)
+                if status != "optimal":
+                    raise SystemExit("clp (robust): %s on %s" % (status, lp))
+                robustruns.append(cpu)
         if lp:
             clpsecs = statistics.median(r[0] for r in clpruns)
             clpcpu = statistics.median(r[1] for r in clpruns)
+            robustcpu = statistics.median(robustruns)
         for o in optimisers:
             secs = statistics.median(r[0] for r in runs[o])
             cpu = statistics.median(r[1] for r in runs[o])
@@ -296,8 +306,8 @@ def main():
             status = runs[o][0][3]
             clp = ""
             if lp:
-                clp = " %.3f | %.3f | %.2f | %.2f |" % (clpsecs, clpcpu, secs / clpsecs,
-                                                        cpu / clpcpu)
+                clp = " %.3f | %.3f | %.2f | %.2f | %.3f | %.2f |" % (
+                    clpsecs, clpcpu, secs / clpsecs, cpu / clpcpu, robustcpu, cpu / robustcpu)
             same = ""
             if a.ref:
                 ref = run_once(a.ref, d, options[o])
