@@ -1,4 +1,5 @@
 #include <ClpSimplex.hpp>
+#include <CoinMessageHandler.hpp>
 
 #include <cmath>
 #include <limits>
@@ -33,7 +34,8 @@ const attempt kAttempts[] = {
     {"primal simplex, geometric scaling, tolerances 1e-9", false, 2, 1e-9},
 };
 
-// The clean-up pass after each solve, and after phase 2.
+// The clean-up pass: after a solve whose answer the certificate refuses, and
+// after phase 2 when its plan misses the level.
 constexpr double kCleanupTolerance = 1e-10;
 
 // The program as the solver gets it: each target row divided by its target
@@ -86,8 +88,15 @@ scaledlp scale(const planninglp& lp) {
   return s;
 }
 
+// Standard output holds only the report: the solver says nothing.
+class silenthandler : public CoinMessageHandler {
+ public:
+  int print() override { return 0; }
+  CoinMessageHandler* clone() const override { return new silenthandler(*this); }
+};
+
 // The scaled program in the solver, minimising -L.
-void load(const planninglp& lp, const scaledlp& s, ClpSimplex& model) {
+void load(const planninglp& lp, const scaledlp& s, silenthandler& handler, ClpSimplex& model) {
   const int columns = static_cast<int>(lp.columns());
   const int rows = static_cast<int>(lp.rows());
   const double inf = COIN_DBL_MAX;
@@ -112,6 +121,7 @@ void load(const planninglp& lp, const scaledlp& s, ClpSimplex& model) {
           static_cast<double>(lp.value[static_cast<size_t>(e)]) * s.rowscale[r] * s.colscale[c];
     }
   }
+  model.passInMessageHandler(&handler);
   model.setLogLevel(0);
   model.loadProblem(columns, rows, lp.start.data(), lp.row.data(), value.data(),
                     collower.data(), colupper.data(), objective.data(), rowlower.data(),
@@ -249,8 +259,9 @@ lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& 
   optimum = lpoptimum();
   std::string why;
   for (const attempt& how : kAttempts) {
+    silenthandler handler;
     ClpSimplex model;
-    load(lp, scaled, model);
+    load(lp, scaled, handler, model);
     why = solve(model, how, optimum.iterations);
     if (!why.empty()) {
       why = how.how + std::string(": ") + why;
