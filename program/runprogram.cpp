@@ -74,8 +74,6 @@ int withfailures(std::string& out, Work work) {
   }
 }
 
-}  // namespace
-
 // The count checks of the method, which the linear program needs as well:
 // a target and a stock for every product.
 void checkcounts(const planningproblem& problem) {
@@ -87,6 +85,8 @@ void checkcounts(const planningproblem& problem) {
     throw invalidmodel(invalidmodel::reason::resourcecount, problem.resources.size(), products, 0);
   }
 }
+
+}  // namespace
 
 int planandreport(csvtable& techniquetable, const csvtable& targettable,
                   const csvtable& resourcetable, std::string& out, warninglog* warnings,
@@ -173,7 +173,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       writereport(techniquetable, problem, out);
       return kExitOk;
     }
-    const planfigures figures = measureplan(kept, problem);
+    const planfigures figures = measureplan(kept, problem, simplex);
     if (simplex) {
       // The method's count of equated products, on the plan as measured:
       // the products with a target whose level is within 0.001 of the least.

@@ -1,12 +1,13 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "setup/planfigures.h"
 
 namespace ostrel {
 
-planfigures measureplan(const asreadmodel& kept, const planningproblem& problem) {
+planfigures measureplan(const asreadmodel& kept, const planningproblem& problem, bool indouble) {
   const int64_t K = problem.techniques.hi3();
   const array1<float>& intensities = problem.intensities;
   const array1<float>& targets = problem.targets;
@@ -20,13 +21,30 @@ planfigures measureplan(const asreadmodel& kept, const planningproblem& problem)
   // The lists run techniques upwards, so each product's terms are added in
   // that order.  A technique counts only where its coefficient is not 0:
   // one that runs without limit adds nothing to what it does not touch.
-  for (const coefficient& c : kept.outputs) {
-    float term = c.value * intensities[c.technique];
-    f.output[c.product] = term + f.output[c.product];
-  }
-  for (const coefficient& c : kept.inputs) {
-    float term = c.value * intensities[c.technique];
-    f.used[c.product] = term + f.used[c.product];
+  if (indouble) {
+    // Summed in double and rounded once: a use that the double sum keeps
+    // within a stock is shown within it, since rounding to the nearest
+    // float keeps order and the stock is a float.
+    std::vector<double> output(static_cast<size_t>(K + 1), 0.0), used(static_cast<size_t>(K + 1), 0.0);
+    for (const coefficient& c : kept.outputs) {
+      output[static_cast<size_t>(c.product)] += static_cast<double>(c.value) * intensities[c.technique];
+    }
+    for (const coefficient& c : kept.inputs) {
+      used[static_cast<size_t>(c.product)] += static_cast<double>(c.value) * intensities[c.technique];
+    }
+    for (int64_t j = 0; j <= K; j++) {
+      f.output[j] = static_cast<float>(output[static_cast<size_t>(j)]);
+      f.used[j] = static_cast<float>(used[static_cast<size_t>(j)]);
+    }
+  } else {
+    for (const coefficient& c : kept.outputs) {
+      float term = c.value * intensities[c.technique];
+      f.output[c.product] = term + f.output[c.product];
+    }
+    for (const coefficient& c : kept.inputs) {
+      float term = c.value * intensities[c.technique];
+      f.used[c.product] = term + f.used[c.product];
+    }
   }
 
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -63,9 +63,12 @@ void keepnonzerosplain(const float* row, int64_t from, int64_t to, int32_t techn
 
 // The figures of the plan in `problem.intensities`, from the coefficients
 // and stocks `kept` before the run and the problem's targets.  Each sum runs
-// over the techniques upwards in single precision.  REQUIRES: the targets
-// have one entry per product of the technique table.
-planfigures measureplan(const asreadmodel& kept, const planningproblem& problem);
+// over the techniques upwards in single precision, or with `indouble` (the
+// simplex optimiser's plan, which keeps within the stocks summed so) in
+// double, rounded once.  REQUIRES: the targets have one entry per product of
+// the technique table.
+planfigures measureplan(const asreadmodel& kept, const planningproblem& problem,
+                        bool indouble = false);
 
 // Whether the plan uses at least 99.99% of a positive stock.
 bool bindingstock(float stock, float used);

@@ -74,6 +74,7 @@ struct jsonplan {
   std::map<std::string, std::string> top;
   std::vector<std::string> intensities;
   std::vector<std::string> stocks;
+  std::vector<std::string> used;
 };
 
 jsonplan readjson(const std::string& document) {
@@ -86,6 +87,7 @@ jsonplan readjson(const std::string& document) {
     std::istringstream fields(line);
     std::string kind, a, b;
     fields >> kind >> a;
+    if (kind == "product") fields >> b;
     if (kind == "top") {
       std::getline(fields, b);
       plan.top[a] = b.empty() ? b : b.substr(1);
@@ -93,6 +95,7 @@ jsonplan readjson(const std::string& document) {
       plan.intensities.push_back(a);
     } else if (kind == "product") {
       plan.stocks.push_back(a);
+      plan.used.push_back(b);
     }
   }
   return plan;
@@ -224,6 +227,11 @@ TEST(SimplexProgram, UnitedStates1997AgreesWithTheExactOptimumAndKeepsWithinTheS
       if (any) {
         EXPECT_LE(used, static_cast<double>(problem.resources[j])) << "product " << j + 1;
       }
+      // And the figures the JSON shows say so too.
+      const size_t i = static_cast<size_t>(j);
+      ASSERT_LT(i, plan.used.size());
+      EXPECT_LE(std::strtof(plan.used[i].c_str(), nullptr), std::strtof(plan.stocks[i].c_str(), nullptr))
+          << "product " << j + 1;
     }
   }
 }
