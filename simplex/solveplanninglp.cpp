@@ -1,4 +1,5 @@
 #include <ClpSimplex.hpp>
+#include <ClpSolve.hpp>
 #include <CoinMessageHandler.hpp>
 
 #include <cmath>
@@ -24,14 +25,16 @@ namespace {
 struct attempt {
   const char* how;
   bool dual;         // dual simplex, else primal
+  bool presolve;     // the solver's presolve first (dual simplex only)
   int scaling;       // the solver's scaling on top of the program's: 0 none, 1 equilibrium, 2 geometric
   double tolerance;  // primal and dual feasibility tolerances
 };
 
 const attempt kAttempts[] = {
-    {"dual simplex, equilibrium scaling", true, 1, 1e-7},
-    {"dual simplex, tolerances 1e-10", true, 0, 1e-10},
-    {"primal simplex, geometric scaling, tolerances 1e-9", false, 2, 1e-9},
+    {"dual simplex after presolve, equilibrium scaling", true, true, 1, 1e-7},
+    {"dual simplex, equilibrium scaling", true, false, 1, 1e-7},
+    {"dual simplex, tolerances 1e-10", true, false, 0, 1e-10},
+    {"primal simplex, geometric scaling, tolerances 1e-9", false, false, 2, 1e-9},
 };
 
 // The clean-up pass: after a solve whose answer the certificate refuses, and
@@ -159,7 +162,12 @@ std::string solve(ClpSimplex& model, const attempt& how, int64_t& iterations) {
   model.scaling(how.scaling);
   model.setPrimalTolerance(how.tolerance);
   model.setDualTolerance(how.tolerance);
-  if (how.dual) {
+  if (how.presolve) {
+    ClpSolve options;
+    options.setSolveType(ClpSolve::useDual);
+    options.setPresolveType(ClpSolve::presolveOn);
+    model.initialSolve(options);
+  } else if (how.dual) {
     model.dual();
   } else {
     model.primal();
