@@ -227,7 +227,7 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   model.setObjectiveCoefficient(static_cast<int>(T), 0.0);
   model.setColumnLower(static_cast<int>(T), level * (1.0 - kCertificateTolerance / 2));
   // From phase 1's basis, which stays feasible: the solver's scaling and
-  // tolerances for speed, then the clean-up.
+  // tolerances for speed, and the clean-up when the plan misses the level.
   model.scaling(1);
   model.setPrimalTolerance(1e-7);
   model.setDualTolerance(1e-7);
