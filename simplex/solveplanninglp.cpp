@@ -37,6 +37,10 @@ const attempt kAttempts[] = {
     {"primal simplex, geometric scaling, tolerances 1e-9", false, false, 2, 1e-9},
 };
 
+// The presolve copies the program; above this many entries it is left out,
+// which keeps the peak memory of a dense program within 8 times its input.
+constexpr size_t kPresolveEntries = size_t{1} << 20;
+
 // The clean-up pass: after a solve whose answer the certificate refuses, and
 // after phase 2 when its plan misses the level.
 constexpr double kCleanupTolerance = 1e-10;
@@ -267,6 +271,7 @@ lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& 
   optimum = lpoptimum();
   std::string why;
   for (const attempt& how : kAttempts) {
+    if (how.presolve && lp.value.size() > kPresolveEntries) continue;
     silenthandler handler;
     ClpSimplex model;
     load(lp, scaled, handler, model);
