@@ -21,6 +21,12 @@ static_assert(std::size(kUnshownWhat) == warninglog::kKinds);
 
 }  // namespace
 
+std::string headername(const csvtree& tree, cellref c) {
+  std::string name = headertext(tree, c);
+  while (!name.empty() && name.back() == '\r') name.pop_back();
+  return name;
+}
+
 std::string shownname(const std::string& name) {
   std::string shown = "'";
   for (unsigned char c : name) {

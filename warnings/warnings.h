@@ -43,6 +43,11 @@ class warninglog {
   int64_t unshown_[kKinds] = {};
 };
 
+// A header as the report would write it, less a carriage return that a
+// Windows line end leaves on the last header of a row: the name two
+// headers are compared by.
+std::string headername(const csvtree& tree, cellref c);
+
 // A name as a warning shows it: between single quotes, each control byte
 // written as an escape (\r, \n, \t or \xNN) so that the warning stays one line.
 std::string shownname(const std::string& name);

@@ -8,14 +8,6 @@ namespace ostrel {
 
 namespace {
 
-// A header as the report would write it, less a carriage return that a
-// Windows line end leaves on the last header of a row.
-std::string nameof(const csvtree& tree, cellref c) {
-  std::string name = headertext(tree, c);
-  while (!name.empty() && name.back() == '\r') name.pop_back();
-  return name;
-}
-
 // Warns of the first column header of `table` that names another product
 // than the technique table's row header in its position.  An empty name on
 // either side names nothing and so disagrees with nothing.
@@ -24,8 +16,8 @@ void comparenames(const csvtable& techniquetable, int64_t products, const csvtab
   const array1<cellref>& headers = table.colheaders;
   const int64_t n = std::min(headers.hi(), products);
   for (int64_t j = 1; j <= n; ++j) {
-    std::string name = nameof(table.tree, headers[j]);
-    std::string product = nameof(techniquetable.tree, techniquetable.rowheaders[j]);
+    std::string name = headername(table.tree, headers[j]);
+    std::string product = headername(techniquetable.tree, techniquetable.rowheaders[j]);
     if (name.empty() || product.empty() || name == product) continue;
     const std::string at = std::to_string(j);
     log.add(warninglog::kind::names,
@@ -49,7 +41,7 @@ void warnnamesdisagree(const csvtable& techniquetable, const csvtable& targettab
     log.add(warninglog::kind::names,
             techniquetable.tree.source() + ": warning: the technique table has " +
                 std::to_string(datarows) + " data rows, an odd number: its last row, " +
-                shownname(nameof(techniquetable.tree, techniquetable.rowheaders[datarows])) +
+                shownname(headername(techniquetable.tree, techniquetable.rowheaders[datarows])) +
                 ", is ignored");
   }
 }

@@ -12,14 +12,6 @@ namespace ostrel {
 
 namespace {
 
-// A header as the report would write it, less a carriage return that a
-// Windows line end leaves on the last header of a row.
-std::string nameof(const csvtree& tree, cellref c) {
-  std::string name = headertext(tree, c);
-  while (!name.empty() && name.back() == '\r') name.pop_back();
-  return name;
-}
-
 // Warns of the first of `headers`[1..n] whose name an earlier one has
 // already, and counts the further ones that repeat a name.  `what` is
 // "product" or "technique"; `at` goes before "warning".
@@ -35,7 +27,7 @@ void comparenames(const csvtree& tree, const array1<cellref>& headers, int64_t n
   std::vector<keyed> keys;
   keys.reserve(static_cast<size_t>(std::max<int64_t>(n, 0)));
   for (int64_t j = 1; j <= n; ++j) {
-    const std::string name = nameof(tree, headers[j]);
+    const std::string name = headername(tree, headers[j]);
     if (name.empty()) continue;
     keys.push_back({std::hash<std::string>{}(name), j});
   }
@@ -51,7 +43,7 @@ void comparenames(const csvtree& tree, const array1<cellref>& headers, int64_t n
     distinct.clear();
     // In header order within the hash, so a name's first header comes first.
     for (size_t k = a; k < b; ++k) {
-      std::string name = nameof(tree, headers[keys[k].index]);
+      std::string name = headername(tree, headers[keys[k].index]);
       auto found = std::find_if(distinct.begin(), distinct.end(),
                                 [&](const auto& d) { return d.first == name; });
       if (found == distinct.end()) {
