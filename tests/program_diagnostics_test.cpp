@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/modelfiles.h"
 #include "tests/processrunner.h"
 
 namespace {
@@ -15,28 +16,9 @@ using ostreltest::processresult;
 using ostreltest::runprocess;
 using ostreltest::tempdir;
 
-struct model {
-  std::string techniques, targets, resources;
-};
-
-// Runs the model from files named T.csv, G.csv and R.csv in `dir`.
-processresult runmodel(const tempdir& dir, const model& m) {
-  return runprocess(OSTREL_BINARY, {dir.write("T.csv", m.techniques), dir.write("G.csv", m.targets),
-                                    dir.write("R.csv", m.resources)});
-}
-
-// The standard error lines expected, each given after "ostrel: " and with
-// "T", "G" or "R" followed by ':' standing for that file's path.
-std::string expectederr(const tempdir& dir, const std::vector<std::string>& lines) {
-  std::string err;
-  for (std::string line : lines) {
-    if (line.size() > 1 && line[1] == ':' && std::string("TGR").find(line[0]) != std::string::npos) {
-      line = (dir.path() / (line.substr(0, 1) + ".csv")).string() + line.substr(1);
-    }
-    err += "ostrel: " + line + "\n";
-  }
-  return err;
-}
+using ostreltest::expectederr;
+using ostreltest::model;
+using ostreltest::runmodel;
 
 // Products a, b and labour; ma makes a, mb makes b, both from labour.
 TEST(Diagnostics, NumbersThatReadAsTextAreNamedWithWhatToWrite) {
