@@ -81,6 +81,11 @@ class initialsearchfailed : public std::runtime_error {
   bool lastattempt = true;
 };
 
+// The first of those checks: a target and a stock for every product of the
+// technique table.  Throws invalidmodel (targetcount, then resourcecount).
+void checkcounts(const array3<float>& techniques, const array1<float>& targets,
+                 const array1<float>& resources);
+
 // The checks ostrelmethod makes on entry, before it changes anything: throws
 // invalidmodel or rangecheckerror as it would.
 void checkmodel(const array3<float>& techniques, const array1<float>& targets,

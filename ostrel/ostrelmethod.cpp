@@ -9,17 +9,23 @@
 
 namespace ostrel {
 
-void checkmodel(const array3<float>& techniques, const array1<float>& targets,
-                const array1<float>& resources, const array1<float>& multipliers,
-                const array1<float>& intensities) {
+void checkcounts(const array3<float>& techniques, const array1<float>& targets,
+                 const array1<float>& resources) {
   const int64_t products = techniques.hi3() - techniques.lo3() + 1;
-  const int64_t T = techniques.hi1();
   if (targets.size() != products) {
     throw invalidmodel(invalidmodel::reason::targetcount, targets.size(), products, 0);
   }
   if (resources.size() != products) {
     throw invalidmodel(invalidmodel::reason::resourcecount, resources.size(), products, 0);
   }
+}
+
+void checkmodel(const array3<float>& techniques, const array1<float>& targets,
+                const array1<float>& resources, const array1<float>& multipliers,
+                const array1<float>& intensities) {
+  const int64_t products = techniques.hi3() - techniques.lo3() + 1;
+  const int64_t T = techniques.hi1();
+  checkcounts(techniques, targets, resources);
   // Techniques upwards: the first without output is named.  A technique's
   // outputs are looked at up to the first above 0.
   for (int64_t t = 1; t <= T; t++) {

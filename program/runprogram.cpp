@@ -74,18 +74,6 @@ int withfailures(std::string& out, Work work) {
   }
 }
 
-// The count checks of the method, which the linear program needs as well:
-// a target and a stock for every product.
-void checkcounts(const planningproblem& problem) {
-  const int64_t products = problem.techniques.hi3() - problem.techniques.lo3() + 1;
-  if (problem.targets.size() != products) {
-    throw invalidmodel(invalidmodel::reason::targetcount, problem.targets.size(), products, 0);
-  }
-  if (problem.resources.size() != products) {
-    throw invalidmodel(invalidmodel::reason::resourcecount, problem.resources.size(), products, 0);
-  }
-}
-
 }  // namespace
 
 int planandreport(csvtable& techniquetable, const csvtable& targettable,
@@ -120,7 +108,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       // the model as read, so only once it passes those checks, and before
       // the run.
       if (simplex) {
-        checkcounts(problem);
+        checkcounts(problem.techniques, problem.targets, problem.resources);
         const optimumfigures refused = refuseoptimum(techniquetable, problem);
         if (!refused.failure.ok()) {
           appendfailure(out, refused.whynone);
