@@ -2,6 +2,7 @@
 #include <ClpSolve.hpp>
 #include <CoinMessageHandler.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -51,10 +52,46 @@ constexpr double kCleanupTolerance = 1e-10;
 // could run within the stocks, so that its reduced cost is the most its
 // dual slack could add to the level.  The solver's tolerances, which are
 // absolute, then bound what its errors can do to the level.
+//
+// A stock that one technique alone uses (a capacity, say) goes to the
+// solver as an upper bound on that technique's column, and its row as a
+// free one: the simplex then moves the column between its bounds without a
+// pivot, which on models where most techniques have such a stock takes
+// half the time of the second phase.  The stock's price is then the
+// column's reduced cost at its bound, per unit of the stock.
 struct scaledlp {
   std::vector<double> rowscale;  // row r of the solver's program = row r x rowscale[r]
   std::vector<double> colscale;  // intensity of column c = solver's value x colscale[c]
+  std::vector<int32_t> boundentry;  // per row: its one entry when it bounds that column, else -1
 };
+
+// Per row, its entry when it bounds that entry's column, else -1.  A stock
+// row bounds a column when the entry is its only one, a use (above 0) of a
+// stock not below 0, and, of the column's rows of that kind, the one that
+// allows the least (the first on a tie): the others stay rows, so that the
+// column's reduced cost prices one stock only.
+std::vector<int32_t> boundentries(const planninglp& lp) {
+  const size_t rows = static_cast<size_t>(lp.rows());
+  std::vector<int32_t> entry(rows, -1), count(rows, 0);
+  for (int32_t r : lp.row) count[static_cast<size_t>(r)]++;
+  for (size_t c = 0; c < static_cast<size_t>(lp.techniques); c++) {
+    int32_t best = -1;
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const size_t i = static_cast<size_t>(e), r = static_cast<size_t>(lp.row[i]);
+      if (lp.istargetrow(static_cast<int64_t>(r)) || count[r] != 1 || !(lp.value[i] > 0.0f) ||
+          !(lp.rowbound[r] >= 0.0)) {
+        continue;
+      }
+      const auto allows = [&](int32_t k) {
+        const size_t j = static_cast<size_t>(k);
+        return lp.rowbound[static_cast<size_t>(lp.row[j])] / lp.value[j];
+      };
+      if (best < 0 || allows(e) < allows(best)) best = e;
+    }
+    if (best >= 0) entry[static_cast<size_t>(lp.row[static_cast<size_t>(best)])] = best;
+  }
+  return entry;
+}
 
 scaledlp scale(const planninglp& lp) {
   scaledlp s;
@@ -92,6 +129,7 @@ scaledlp scale(const planninglp& lp) {
       }
     }
   }
+  s.boundentry = boundentries(lp);
   return s;
 }
 
@@ -126,6 +164,14 @@ void load(const planninglp& lp, const scaledlp& s, silenthandler& handler, ClpSi
       const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
       value[static_cast<size_t>(e)] =
           static_cast<double>(lp.value[static_cast<size_t>(e)]) * s.rowscale[r] * s.colscale[c];
+    }
+  }
+  for (size_t c = 0; c + 1 < static_cast<size_t>(columns); c++) {
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      if (s.boundentry[r] != e) continue;
+      colupper[c] = std::fmin(colupper[c], rowupper[r] / value[static_cast<size_t>(e)]);
+      rowupper[r] = inf;
     }
   }
   model.passInMessageHandler(&handler);
@@ -196,12 +242,21 @@ lpcandidate candidate(const planninglp& lp, const scaledlp& s, const ClpSimplex&
   lpcandidate c;
   const double* x = model.primalColumnSolution();
   const double* pi = model.dualRowSolution();
+  const double* dj = model.dualColumnSolution();
   c.level = std::fmax(x[lp.techniques], 0.0);
   c.plan = scaledplan(lp, s, model);
   // Minimising -L, a target row's dual is its weight, a stock row's its
-  // price negated.
+  // price negated.  A bounding row's dual is its column's reduced cost at
+  // the upper bound (below 0) over its entry.
   for (int64_t r = 0; r < lp.rows(); r++) {
-    const double d = pi[r] * s.rowscale[static_cast<size_t>(r)];
+    const size_t i = static_cast<size_t>(r);
+    double d = pi[r] * s.rowscale[i];
+    if (s.boundentry[i] >= 0) {
+      const size_t e = static_cast<size_t>(s.boundentry[i]);
+      const size_t col = static_cast<size_t>(
+          std::upper_bound(lp.start.begin(), lp.start.end(), static_cast<int32_t>(e)) - lp.start.begin() - 1);
+      d = std::fmin(dj[col], 0.0) / (static_cast<double>(lp.value[e]) * s.colscale[col]);
+    }
     if (lp.istargetrow(r)) {
       c.targetduals.push_back(std::fmax(d, 0.0));
     } else {
@@ -232,10 +287,25 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   model.setColumnLower(static_cast<int>(T), level * (1.0 - kCertificateTolerance / 2));
   // From phase 1's basis, which stays feasible: the solver's scaling and
   // tolerances for speed, and the clean-up when the plan misses the level.
+  // When most columns have an upper bound, the presolve (which carries the
+  // basis over) and the dual simplex take a third of the primal's time:
+  // with L at its bound the presolve turns target rows of one maker into
+  // bounds too, and the dual simplex takes a bounded column to the bound
+  // its new objective wants without a pivot.  Where few columns are
+  // bounded, the primal simplex is the faster.
   model.scaling(1);
   model.setPrimalTolerance(1e-7);
   model.setDualTolerance(1e-7);
-  model.primal();
+  const auto bounded = static_cast<size_t>(
+      std::count_if(s.boundentry.begin(), s.boundentry.end(), [](int32_t e) { return e >= 0; }));
+  if (lp.value.size() <= kPresolveEntries && 2 * bounded >= T) {
+    ClpSolve options;
+    options.setSolveType(ClpSolve::useDual);
+    options.setPresolveType(ClpSolve::presolveOn);
+    model.initialSolve(options);
+  } else {
+    model.primal();
+  }
   iterations += model.numberIterations();
   if (model.status() != 0) return {};
   std::vector<double> plan = scaledplan(lp, s, model);
