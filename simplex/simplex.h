@@ -92,6 +92,9 @@ struct lpcandidate {
 
 struct lpsettings {
   bool phase2 = true;  // false: only L*, its plan and its duals
+  // For tests: phase 2 always by the primal simplex from phase 1's basis,
+  // never by the dual simplex from the columns' bounds.
+  bool phase2primal = false;
   // For tests: alters every candidate before it is certified.
   std::function<void(lpcandidate&)> tamper;
 };

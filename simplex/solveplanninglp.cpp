@@ -271,7 +271,7 @@ lpcandidate candidate(const planninglp& lp, const scaledlp& s, const ClpSimplex&
 // starting from phase 1's basis.  Returns the plan, or an empty one when
 // the solver does not reach an optimum.
 std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& model,
-                           double level, int64_t& iterations) {
+                           double level, bool primalonly, int64_t& iterations) {
   const size_t T = static_cast<size_t>(lp.techniques);
   std::vector<double> weight(T, 0.0);
   for (size_t c = 0; c < T; c++) {
@@ -285,24 +285,30 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   for (size_t c = 0; c < T; c++) model.setObjectiveCoefficient(static_cast<int>(c), -weight[c]);
   model.setObjectiveCoefficient(static_cast<int>(T), 0.0);
   model.setColumnLower(static_cast<int>(T), level * (1.0 - kCertificateTolerance / 2));
-  // From phase 1's basis, which stays feasible: the solver's scaling and
-  // tolerances for speed, and the clean-up when the plan misses the level.
-  // When most columns have an upper bound, the presolve (which carries the
-  // basis over) and the dual simplex take a third of the primal's time:
-  // with L at its bound the presolve turns target rows of one maker into
-  // bounds too, and the dual simplex takes a bounded column to the bound
-  // its new objective wants without a pivot.  Where few columns are
-  // bounded, the primal simplex is the faster.
+  // The primal simplex from phase 1's basis, which stays feasible: the
+  // solver's scaling and tolerances for speed, and the clean-up when the
+  // plan misses the level.  When most columns have an upper bound (a stock
+  // of their own), the dual simplex from the bounds takes a tenth to a half
+  // of its time: every column at the bound the new objective wants, every
+  // row's slack in the basis and L held at the level, the basis is then
+  // nearly dual feasible, and a bounded column moves between its bounds
+  // without a pivot.  Where few columns are bounded, the dual simplex would
+  // start far from feasible and the warm primal simplex is the faster.
   model.scaling(1);
   model.setPrimalTolerance(1e-7);
   model.setDualTolerance(1e-7);
   const auto bounded = static_cast<size_t>(
       std::count_if(s.boundentry.begin(), s.boundentry.end(), [](int32_t e) { return e >= 0; }));
-  if (lp.value.size() <= kPresolveEntries && 2 * bounded >= T) {
-    ClpSolve options;
-    options.setSolveType(ClpSolve::useDual);
-    options.setPresolveType(ClpSolve::presolveOn);
-    model.initialSolve(options);
+  if (!primalonly && 2 * bounded >= T) {
+    model.setColumnUpper(static_cast<int>(T), level * (1.0 - kCertificateTolerance / 2));
+    const double* upper = model.getColUpper();
+    for (size_t c = 0; c < T; c++) {
+      const bool up = upper[c] < COIN_DBL_MAX && weight[c] > 0.0;
+      model.setColumnStatus(static_cast<int>(c), up ? ClpSimplex::atUpperBound : ClpSimplex::atLowerBound);
+    }
+    model.setColumnStatus(static_cast<int>(T), ClpSimplex::atLowerBound);
+    for (int r = 0; r < model.numberRows(); r++) model.setRowStatus(r, ClpSimplex::basic);
+    model.dual();
   } else {
     model.primal();
   }
@@ -371,7 +377,8 @@ lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& 
     }
     std::vector<double> plan = c.plan;
     if (settings.phase2) {
-      std::vector<double> better = phase2(lp, scaled, model, c.level, optimum.iterations);
+      std::vector<double> better = phase2(lp, scaled, model, c.level, settings.phase2primal,
+                                          optimum.iterations);
       // Phase 2's plan is taken only when it, too, holds the level.
       if (!better.empty() && certifyplan(lp, better, c.level).empty()) plan = better;
     }

@@ -436,5 +436,54 @@ TEST(SimplexRandomModels, ReportedPlansKeepWithinTheStocks) {
   }
 }
 
+// Models in which every technique has a capacity of its own take phase 2
+// by the dual simplex from the columns' bounds; the primal simplex from
+// phase 1's basis must reach the same sum, and both plans must be
+// reportable.
+TEST(SimplexRandomModels, PhaseTwoWaysReachTheSameSum) {
+  uint64_t state = 0x2545F4914F6CDD1Du;
+  auto next = [&]() {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<uint32_t>(state >> 33);
+  };
+  auto uniform = [&]() { return static_cast<double>(next()) / 2147483648.0; };  // [0, 1)
+  for (int n = 0; n < 30; n++) {
+    SCOPED_TRACE("model " + std::to_string(n));
+    const int made = 2 + static_cast<int>(next() % 6);
+    const int T = 2 + static_cast<int>(next() % 8);
+    const size_t K = static_cast<size_t>(made + T);  // made products, then a capacity per technique
+    model m;
+    m.targets.assign(K, 0.0f);
+    m.stocks.assign(K, 0.0f);
+    for (size_t j = 0; j < static_cast<size_t>(made); j++) {
+      if (j == 0 || next() % 3 != 0) m.targets[j] = static_cast<float>(1 + next() % 10);
+      m.stocks[j] = static_cast<float>(std::pow(10.0, 3 * uniform()));
+    }
+    for (int t = 0; t < T; t++) {
+      floats out(K, 0.0f), in(K, 0.0f);
+      out[static_cast<size_t>(t % made)] = static_cast<float>(0.5 + 1.5 * uniform());
+      if (next() % 4 == 0) out[next() % static_cast<uint32_t>(made)] += 0.25f;  // joint production
+      for (size_t j = 0; j < static_cast<size_t>(made); j++) {
+        if (next() % 3 == 0) in[j] = static_cast<float>(std::pow(10.0, 4 * uniform() - 2));
+      }
+      const size_t capacity = static_cast<size_t>(made + t);
+      in[capacity] = static_cast<float>(0.5 + uniform());
+      m.stocks[capacity] = static_cast<float>(1 + 9 * uniform());
+      m.outputs.push_back(out);
+      m.inputs.push_back(in);
+    }
+    solved dual = solve(m);
+    lpsettings primal;
+    primal.phase2primal = true;
+    solved warm = solve(m, primal);
+    ASSERT_TRUE(dual.failure.ok()) << dual.failure.detail;
+    ASSERT_TRUE(warm.failure.ok()) << warm.failure.detail;
+    EXPECT_EQ(dual.optimum.level, warm.optimum.level);
+    EXPECT_NEAR(dual.optimum.phase2, warm.optimum.phase2, 1e-7 * warm.optimum.phase2);
+    expectreportableplan(m, dual.optimum);
+    expectreportableplan(m, warm.optimum);
+  }
+}
+
 }  // namespace
 }  // namespace ostrel
