@@ -109,10 +109,14 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       // the run.
       if (simplex) {
         checkcounts(problem.techniques, problem.targets, problem.resources);
-        const optimumfigures refused = refuseoptimum(techniquetable, problem);
-        if (!refused.failure.ok()) {
-          appendfailure(out, refused.whynone);
-          return kExitInvalidModel;
+        // Without an LP file the solve itself refuses the model, with the
+        // same line.
+        if (!options.lpfile.empty()) {
+          const optimumfigures refused = refuseoptimum(techniquetable, problem);
+          if (!refused.failure.ok()) {
+            appendfailure(out, refused.whynone);
+            return kExitInvalidModel;
+          }
         }
       } else if (!options.lpfile.empty() || options.explain) {
         checkmodel(problem.techniques, problem.targets, problem.resources, problem.multipliers,

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "simplex/planninglp.h"
@@ -17,10 +19,22 @@ lpfailure notfinite(lpfailure::cell where, int64_t technique, int64_t product, f
   return f;
 }
 
-}  // namespace
+// Whether any of the n numbers at p is not finite (every exponent bit
+// set).  Formed on the bits, so that the loop has no exit and vectorises.
+bool anynotfinite(const float* p, int64_t n) {
+  uint32_t bad = 0;
+  for (int64_t j = 0; j < n; j++) {
+    uint32_t bits;
+    std::memcpy(&bits, p + j, sizeof bits);
+    bad |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+  }
+  return bad != 0;
+}
 
-lpfailure refuseplanninglp(const array3<float>& techniques, const array1<float>& targets,
-                           const array1<float>& resources) {
+// The refusals, and which products are stocks of the program (some
+// technique has an input of them): `used`, filled whatever the outcome.
+lpfailure refuse(const array3<float>& techniques, const array1<float>& targets,
+                 const array1<float>& resources, std::vector<char>& used) {
   const int64_t T = techniques.hi1();
   const int64_t products = techniques.hi3() + 1;
   const float* table = techniques.data();
@@ -29,32 +43,33 @@ lpfailure refuseplanninglp(const array3<float>& techniques, const array1<float>&
   auto outputs = [&](int64_t t) { return table + (t - 1) * 2 * products; };
   auto negatedinputs = [&](int64_t t) { return table + ((t - 1) * 2 + 1) * products; };
 
+  used.assign(static_cast<size_t>(products), 0);
   for (int64_t j = 0; j < products; j++) {
     if (!std::isfinite(targets[j])) return notfinite(lpfailure::cell::target, 0, j, targets[j]);
   }
   for (int64_t j = 0; j < products; j++) {
     if (!std::isfinite(resources[j])) return notfinite(lpfailure::cell::stock, 0, j, resources[j]);
   }
-  for (int64_t t = 1; t <= T; t++) {
-    const float* in = negatedinputs(t);
-    const float* out = outputs(t);
-    for (int64_t j = 0; j < products; j++) {
-      if (!std::isfinite(in[j])) return notfinite(lpfailure::cell::input, t, j, 0.0f - in[j]);
-    }
-    for (int64_t j = 0; j < products; j++) {
-      if (!std::isfinite(out[j])) return notfinite(lpfailure::cell::output, t, j, out[j]);
-    }
-  }
-
-  // Which products are stocks of the program (some technique has an input
-  // of them) and whether any technique gives one back (an input below 0).
-  std::vector<char> used(static_cast<size_t>(products), 0);
+  // One pass over the table: each technique's cells checked, then its
+  // inputs marked as used (and whether it gives a stock back, an input
+  // below 0), while they are in the cache.
   std::vector<char> givenback(static_cast<size_t>(products), 0);
   for (int64_t t = 1; t <= T; t++) {
     const float* in = negatedinputs(t);
+    const float* out = outputs(t);
+    if (anynotfinite(in, products)) {
+      for (int64_t j = 0; j < products; j++) {
+        if (!std::isfinite(in[j])) return notfinite(lpfailure::cell::input, t, j, 0.0f - in[j]);
+      }
+    }
+    if (anynotfinite(out, products)) {
+      for (int64_t j = 0; j < products; j++) {
+        if (!std::isfinite(out[j])) return notfinite(lpfailure::cell::output, t, j, out[j]);
+      }
+    }
     for (int64_t j = 0; j < products; j++) {
-      if (in[j] != 0.0f) used[static_cast<size_t>(j)] = 1;
-      if (in[j] > 0.0f) givenback[static_cast<size_t>(j)] = 1;
+      used[static_cast<size_t>(j)] |= static_cast<char>(in[j] != 0.0f);
+      givenback[static_cast<size_t>(j)] |= static_cast<char>(in[j] > 0.0f);
     }
   }
 
@@ -93,22 +108,24 @@ lpfailure refuseplanninglp(const array3<float>& techniques, const array1<float>&
   return lpfailure();
 }
 
+}  // namespace
+
+lpfailure refuseplanninglp(const array3<float>& techniques, const array1<float>& targets,
+                           const array1<float>& resources) {
+  std::vector<char> used;
+  return refuse(techniques, targets, resources, used);
+}
+
 lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& targets,
                           const array1<float>& resources, planninglp& lp) {
-  lpfailure failure = refuseplanninglp(techniques, targets, resources);
+  std::vector<char> used;
+  lpfailure failure = refuse(techniques, targets, resources, used);
   if (!failure.ok()) return failure;
   const int64_t T = techniques.hi1();
   const int64_t products = techniques.hi3() + 1;
   const float* table = techniques.data();
   auto outputs = [&](int64_t t) { return table + (t - 1) * 2 * products; };
   auto negatedinputs = [&](int64_t t) { return table + ((t - 1) * 2 + 1) * products; };
-  std::vector<char> used(static_cast<size_t>(products), 0);
-  for (int64_t t = 1; t <= T; t++) {
-    const float* in = negatedinputs(t);
-    for (int64_t j = 0; j < products; j++) {
-      if (in[j] != 0.0f) used[static_cast<size_t>(j)] = 1;
-    }
-  }
 
   lp = planninglp();
   lp.techniques = T;
