@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <string>
 
 #include "program/program.h"
@@ -68,12 +66,6 @@ optimumfigures solveoptimum(const csvtable& techniquetable, const planningproble
                             const lpsettings& settings) {
   optimumfigures lp;
   lp.computed = true;
-  // The solver allocates and frees its work arrays many times a solve.
-  // With glibc's defaults the top of the heap goes back to the kernel each
-  // time and comes back as fresh pages, which the kernel must clear: some
-  // 27000 page faults on a 30 MB hopeless model.  A pad of 64 MiB kept at
-  // the top (resident only where written) takes most of them away.
-  mallopt(M_TOP_PAD, 64 << 20);
   lp.failure = solveplanninglp(problem.techniques, problem.targets, problem.resources, settings,
                                lp.optimum);
   lp.whynone = whynone(lp.failure, techniquetable);
