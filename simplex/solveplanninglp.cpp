@@ -57,9 +57,8 @@ constexpr double kCleanupTolerance = 1e-10;
 // A stock that one technique alone uses (a capacity, say) goes to the
 // solver as an upper bound on that technique's column, and its row as a
 // free one: the simplex then moves the column between its bounds without a
-// pivot, which on models where most techniques have such a stock takes
-// half the time of the second phase.  The stock's price is then the
-// column's reduced cost at its bound, per unit of the stock.
+// pivot, and phase 2 can start from the bounds (see phase2).  The stock's
+// price is the column's reduced cost at its bound, per unit of the stock.
 struct scaledlp {
   std::vector<double> rowscale;  // row r of the solver's program = row r x rowscale[r]
   std::vector<double> colscale;  // intensity of column c = solver's value x colscale[c]
@@ -346,12 +345,12 @@ lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& 
 
   // The solver allocates and frees its work arrays many times a solve.
   // With glibc's defaults the top of the heap goes back to the kernel each
-  // time and comes back as fresh pages, which the kernel must clear: some
-  // 27000 page faults, a fifth of the run, on a 30 MB model of 360000
-  // entries.  A pad of 64 MiB kept at the top (resident only where written)
-  // takes most of them away.  On programs above kPresolveEntries the pad
-  // would keep freed blocks of the factorisation beside new ones and lift
-  // the peak memory past 8 times the input, so there it is left out.
+  // time and comes back as fresh pages, which the kernel must clear: 27000
+  // page faults on a 30 MB model of 360000 entries.  A pad of 64 MiB kept
+  // at the top (resident only where written) leaves 17000 and takes 10 to
+  // 25% off such runs.  On programs above kPresolveEntries the pad would
+  // keep freed blocks of the factorisation beside new ones and lift the
+  // peak memory past 8 times the input, so there it is left out.
   if (lp.value.size() <= kPresolveEntries) mallopt(M_TOP_PAD, 64 << 20);
   const scaledlp scaled = scale(lp);
   optimum = lpoptimum();
