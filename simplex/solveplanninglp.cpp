@@ -345,10 +345,10 @@ lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& 
 
   // The solver allocates and frees its work arrays many times a solve.
   // With glibc's defaults the top of the heap goes back to the kernel each
-  // time and comes back as fresh pages, which the kernel must clear: 27000
+  // time and comes back as fresh pages, which the kernel must clear: 51000
   // page faults on a 30 MB model of 360000 entries.  A pad of 64 MiB kept
-  // at the top (resident only where written) leaves 17000 and takes 10 to
-  // 25% off such runs.  On programs above kPresolveEntries the pad would
+  // at the top (resident only where written) leaves 17000 and takes a
+  // fifth off the run.  On programs above kPresolveEntries the pad would
   // keep freed blocks of the factorisation beside new ones and lift the
   // peak memory past 8 times the input, so there it is left out.
   if (lp.value.size() <= kPresolveEntries) mallopt(M_TOP_PAD, 64 << 20);
