@@ -399,13 +399,20 @@ TEST(SimplexCertificate, PlanAloneIsJudgedAtItsOwnLevel) {
 // Random models (a fixed sequence), coefficients over eight orders of
 // magnitude and many zeros: every one is certified, and its reported plan
 // keeps within the stocks in double and reaches the level.
-TEST(SimplexRandomModels, ReportedPlansKeepWithinTheStocks) {
-  uint64_t state = 0x9E3779B97F4A7C15u;
-  auto next = [&]() {
+// The tests' own pseudo-random numbers, a linear congruential generator.
+struct lcg {
+  uint64_t state;
+  uint32_t next() {
     state = state * 6364136223846793005u + 1442695040888963407u;
     return static_cast<uint32_t>(state >> 33);
-  };
-  auto uniform = [&]() { return static_cast<double>(next()) / 2147483648.0; };  // [0, 1)
+  }
+  double uniform() { return static_cast<double>(next()) / 2147483648.0; }  // [0, 1)
+};
+
+TEST(SimplexRandomModels, ReportedPlansKeepWithinTheStocks) {
+  lcg random{0x9E3779B97F4A7C15u};
+  auto next = [&]() { return random.next(); };
+  auto uniform = [&]() { return random.uniform(); };
   for (int n = 0; n < 40; n++) {
     const int products = 2 + static_cast<int>(next() % 7);
     const int T = 1 + static_cast<int>(next() % 8);
@@ -441,12 +448,9 @@ TEST(SimplexRandomModels, ReportedPlansKeepWithinTheStocks) {
 // phase 1's basis must reach the same sum, and both plans must be
 // reportable.
 TEST(SimplexRandomModels, PhaseTwoWaysReachTheSameSum) {
-  uint64_t state = 0x2545F4914F6CDD1Du;
-  auto next = [&]() {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<uint32_t>(state >> 33);
-  };
-  auto uniform = [&]() { return static_cast<double>(next()) / 2147483648.0; };  // [0, 1)
+  lcg random{0x2545F4914F6CDD1Du};
+  auto next = [&]() { return random.next(); };
+  auto uniform = [&]() { return random.uniform(); };
   for (int n = 0; n < 30; n++) {
     SCOPED_TRACE("model " + std::to_string(n));
     const int made = 2 + static_cast<int>(next() % 6);
