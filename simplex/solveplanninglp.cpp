@@ -284,7 +284,8 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   }
   for (size_t c = 0; c < T; c++) model.setObjectiveCoefficient(static_cast<int>(c), -weight[c]);
   model.setObjectiveCoefficient(static_cast<int>(T), 0.0);
-  model.setColumnLower(static_cast<int>(T), level * (1.0 - kCertificateTolerance / 2));
+  const double held = level * (1.0 - kCertificateTolerance / 2);
+  model.setColumnLower(static_cast<int>(T), held);
   // The primal simplex from phase 1's basis, which stays feasible: the
   // solver's scaling and tolerances for speed, and the clean-up when the
   // plan misses the level.  When most columns have an upper bound (a stock
@@ -300,7 +301,7 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   const auto bounded = static_cast<size_t>(
       std::count_if(s.boundentry.begin(), s.boundentry.end(), [](int32_t e) { return e >= 0; }));
   if (!primalonly && 2 * bounded >= T) {
-    model.setColumnUpper(static_cast<int>(T), level * (1.0 - kCertificateTolerance / 2));
+    model.setColumnUpper(static_cast<int>(T), held);
     const double* upper = model.getColUpper();
     for (size_t c = 0; c < T; c++) {
       const bool up = upper[c] < COIN_DBL_MAX && weight[c] > 0.0;
