@@ -39,7 +39,8 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     std::string_view name, value;
     bool hasvalue;
     splitoption(arg, name, value, hasvalue);
-    const bool takesvalue = name == "--format" || name == "--optimiser" || name == "--lp";
+    const bool takesvalue =
+        name == "--format" || name == "--optimiser" || name == "--lp" || name == "--balance";
     if (!takesvalue) {
       if (name != "--help" && name != "--version" && name != "--explain") {
         error = "ostrel: unknown option " + quoted(name);
@@ -56,9 +57,10 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     }
     if (!hasvalue || value.empty()) {
       error = "ostrel: option " + quoted(name) + " needs a value: " + std::string(name) +
-              (name == "--lp"       ? "=FILE"
-               : name == "--format" ? "=report|json"
-                                    : "=elvards|ostrels|simplex");
+              (name == "--lp"        ? "=FILE"
+               : name == "--format"  ? "=report|json"
+               : name == "--balance" ? "=stocks|net"
+                                     : "=elvards|ostrels|simplex");
       return false;
     }
     if (name == "--format") {
@@ -82,9 +84,23 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
                 quoted(value);
         return false;
       }
+    } else if (name == "--balance") {
+      if (value == "stocks") {
+        cl.balance = lpbalance::stocks;
+      } else if (value == "net") {
+        cl.balance = lpbalance::net;
+      } else {
+        error = "ostrel: option '--balance' takes stocks or net, not " + quoted(value);
+        return false;
+      }
     } else {
       cl.lpfile = std::string(value);
     }
+  }
+  if (cl.balance == lpbalance::net && cl.optimiser != optimiserchoice::simplex) {
+    error = "ostrel: option '--balance=net' plans with the simplex optimiser only (the method plans "
+            "from the stocks alone): use --optimiser=simplex";
+    return false;
   }
   for (; i < argv.size(); i++) cl.args.push_back(argv[i]);
   return true;
@@ -111,6 +127,10 @@ std::string helptext() {
          "  --optimiser=ostrels  the first inner optimiser\n"
          "  --optimiser=simplex  the best plan the stocks allow: the linear program\n"
          "                       solved by the simplex method and certified\n"
+         "  --balance=net        with --optimiser=simplex: what one technique makes can\n"
+         "                       be used by another; the stocks are what the period\n"
+         "                       starts with\n"
+         "  --balance=stocks     every input comes from the stocks (the default)\n"
          "  --lp=FILE            also write the planning problem as a linear program\n"
          "                       (CPLEX LP format) to FILE\n"
          "  --help               this summary\n"

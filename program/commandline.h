@@ -23,6 +23,7 @@ struct commandline {
   outputformat format = outputformat::report;  // --format=report|json
   optimiserchoice optimiser = optimiserchoice::elvards;  // --optimiser=elvards|ostrels|simplex
   std::string lpfile;    // --lp=FILE: where to write the linear program; empty for none
+  lpbalance balance = lpbalance::stocks;  // --balance=stocks|net
   // The program's name, then the arguments after the options.  The table
   // paths are elements 1 to 3, as rf expects; later ones are ignored.
   std::vector<std::string> args;
@@ -30,7 +31,8 @@ struct commandline {
 
 // Reads the options of `argv` (argv[0] is the program's name) into `cl`.
 // Returns false, with one line (no line end) that names the option in
-// `error`, for an unknown option, a missing value or a value not allowed.
+// `error`, for an unknown option, a missing value or a value not allowed,
+// and for --balance=net with an optimiser other than simplex.
 bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std::string& error);
 
 // "usage: ostrel [OPTION]... TECHNIQUES TARGETS RESOURCES" with its line end.

@@ -41,7 +41,8 @@ optimumfigures solveoptimum(const csvtable& techniquetable, const planningproble
 
 // Whether the linear program can take `problem` at all, without solving it:
 // `computed` false, and `failure` and `whynone` set when it cannot.
-optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem);
+optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem,
+                             lpbalance balance = lpbalance::stocks);
 
 
 // Plans from three loaded tables: sets up the problem, runs the optimiser and

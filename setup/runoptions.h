@@ -30,6 +30,9 @@ struct runoptions {
   bool explain = false;  // the summary after the report
   outputformat format = outputformat::report;  // the report, or the JSON document in its place
   lpsettings simplex;  // how the linear program is solved, when it is
+  // Where the plan's inputs come from: the stocks alone, or also what its
+  // techniques make (the simplex optimiser only).
+  lpbalance balance = lpbalance::stocks;
 };
 
 }  // namespace ostrel

@@ -31,10 +31,10 @@ bool anynotfinite(const float* p, int64_t n) {
   return bad != 0;
 }
 
-// The refusals, and which products are stocks of the program (some
-// technique has an input of them): `used`, filled whatever the outcome.
-lpfailure refuse(const array3<float>& techniques, const array1<float>& targets,
-                 const array1<float>& resources, std::vector<char>& used) {
+}  // namespace
+
+lpfailure refusemodel(const array3<float>& techniques, const array1<float>& targets,
+                      const array1<float>& resources, lpbalance balance, std::vector<char>& used) {
   const int64_t T = techniques.hi1();
   const int64_t products = techniques.hi3() + 1;
   const float* table = techniques.data();
@@ -52,7 +52,9 @@ lpfailure refuse(const array3<float>& techniques, const array1<float>& targets,
   }
   // One pass over the table: each technique's cells checked, then its
   // inputs marked as used (and whether it gives a stock back, an input
-  // below 0), while they are in the cache.
+  // below 0, or under the net balance makes more than it uses), while they
+  // are in the cache.
+  const bool net = balance == lpbalance::net;
   std::vector<char> givenback(static_cast<size_t>(products), 0);
   for (int64_t t = 1; t <= T; t++) {
     const float* in = negatedinputs(t);
@@ -70,6 +72,13 @@ lpfailure refuse(const array3<float>& techniques, const array1<float>& targets,
     for (int64_t j = 0; j < products; j++) {
       used[static_cast<size_t>(j)] |= static_cast<char>(in[j] != 0.0f);
       givenback[static_cast<size_t>(j)] |= static_cast<char>(in[j] > 0.0f);
+    }
+    if (net) {
+      // The inputs are stored negated: out + in is what it makes less what
+      // it uses, and a float sum is above 0 exactly when the true one is.
+      for (int64_t j = 0; j < products; j++) {
+        givenback[static_cast<size_t>(j)] |= static_cast<char>(out[j] + in[j] > 0.0f);
+      }
     }
   }
 
@@ -97,7 +106,9 @@ lpfailure refuse(const array3<float>& techniques, const array1<float>& targets,
     }
   }
   for (int64_t j = 0; j < products; j++) {
-    if (used[static_cast<size_t>(j)] && resources[j] < 0.0f && !givenback[static_cast<size_t>(j)]) {
+    // Under the net balance every product has a row, used or not.
+    if ((used[static_cast<size_t>(j)] || net) && resources[j] < 0.0f &&
+        !givenback[static_cast<size_t>(j)]) {
       lpfailure f;
       f.what = lpfailure::kind::negativestock;
       f.product = j;
@@ -108,18 +119,16 @@ lpfailure refuse(const array3<float>& techniques, const array1<float>& targets,
   return lpfailure();
 }
 
-}  // namespace
-
 lpfailure refuseplanninglp(const array3<float>& techniques, const array1<float>& targets,
-                           const array1<float>& resources) {
+                           const array1<float>& resources, lpbalance balance) {
   std::vector<char> used;
-  return refuse(techniques, targets, resources, used);
+  return refusemodel(techniques, targets, resources, balance, used);
 }
 
 lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& targets,
                           const array1<float>& resources, planninglp& lp) {
   std::vector<char> used;
-  lpfailure failure = refuse(techniques, targets, resources, used);
+  lpfailure failure = refusemodel(techniques, targets, resources, lpbalance::stocks, used);
   if (!failure.ok()) return failure;
   const int64_t T = techniques.hi1();
   const int64_t products = techniques.hi3() + 1;

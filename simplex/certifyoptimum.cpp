@@ -35,6 +35,7 @@ std::string checknonnegative(const std::vector<double>& v, const char* what) {
 }  // namespace
 
 std::string certifyplan(const planninglp& lp, const std::vector<double>& plan, double level) {
+  if (lp.net) return certifynetplan(lp, plan, level);
   if (static_cast<int64_t>(plan.size()) != lp.techniques) return "the plan has the wrong length";
   if (!std::isfinite(level) || level < 0.0) return "the level is " + figure(level);
   std::string bad = checknonnegative(plan, "the intensity of technique");
@@ -67,6 +68,7 @@ std::string certifyplan(const planninglp& lp, const std::vector<double>& plan, d
 }
 
 std::string certifyoptimum(const planninglp& lp, const lpcandidate& c) {
+  if (lp.net) return certifynetoptimum(lp, c);
   std::string bad = certifyplan(lp, c.plan, c.level);
   if (!bad.empty()) return bad;
   const size_t targetrows = static_cast<size_t>(lp.targetrows);

@@ -22,12 +22,26 @@ void appendterm(std::string& line, float c, const std::string& name) {
   line += name;
 }
 
+// The same for a coefficient in double, finite: as a float when it is one,
+// like every other number of the file.
+void appendterm(std::string& line, double c, const std::string& name) {
+  if (static_cast<double>(static_cast<float>(c)) == c) {
+    appendterm(line, static_cast<float>(c), name);
+    return;
+  }
+  line += std::signbit(c) ? " - " + shortestdouble(-c) : " + " + shortestdouble(c);
+  line += ' ';
+  line += name;
+}
+
 // A constraint's terms, a few to a line, so no line grows long.
 constexpr int kTermsPerLine = 8;
 
 }  // namespace
 
-void writelp(const csvtable& techniquetable, const planningproblem& problem, outputfile& out) {
+void writelp(const csvtable& techniquetable, const planningproblem& problem, outputfile& out,
+             lpbalance balance) {
+  const bool net = balance == lpbalance::net;
   const array3<float>& techniques = problem.techniques;
   const int64_t T = techniques.hi1();
   const int64_t products = techniques.hi3() + 1;
@@ -37,14 +51,20 @@ void writelp(const csvtable& techniquetable, const planningproblem& problem, out
     return table[((t - 1) * 2 + layer) * products + j];
   };
 
-  out.write("\\ The planning problem of ostrel: the largest L for which a plan within the\n"
-            "\\ stocks makes at least L x target of every product with a positive target.\n");
+  if (net) {
+    out.write("\\ The planning problem of ostrel under the net balance: the largest L for which\n"
+              "\\ a plan's net output plus the stocks is at least L x target of every product.\n");
+  } else {
+    out.write("\\ The planning problem of ostrel: the largest L for which a plan within the\n"
+              "\\ stocks makes at least L x target of every product with a positive target.\n");
+  }
   for (int64_t t = 1; t <= T; t++) {
     out.write("\\ x" + std::to_string(t) + ": technique " +
               shownname(headertext(techniquetable.tree, techniquetable.colheaders[t])) + "\n");
   }
   for (int64_t j = 0; j < products; j++) {
-    out.write("\\ target" + std::to_string(j + 1) + ", stock" + std::to_string(j + 1) +
+    out.write((net ? "\\ balance" + std::to_string(j + 1)
+                   : "\\ target" + std::to_string(j + 1) + ", stock" + std::to_string(j + 1)) +
               ": product " +
               shownname(headertext(techniquetable.tree, techniquetable.rowheaders[j + 1])) + "\n");
   }
@@ -72,6 +92,33 @@ void writelp(const csvtable& techniquetable, const planningproblem& problem, out
     out.write(line + last + "\n");
   };
 
+  if (net) {
+    // One row per product with a target or a technique's net output of it.
+    for (int64_t j = 0; j < products; j++) {
+      std::string line = " balance" + std::to_string(j + 1) + ":";
+      int terms = 0;
+      for (int64_t t = 1; t <= T; t++) {
+        // Inputs are stored negated: out + in is output less input, exact in double.
+        const double c = static_cast<double>(coefficient(t, 0, j)) + coefficient(t, 1, j);
+        if (c == 0.0) continue;
+        if (terms > 0 && terms % kTermsPerLine == 0) {
+          out.write(line + "\n");
+          line = "  ";
+        }
+        appendterm(line, c, names[static_cast<size_t>(t)]);
+        terms++;
+      }
+      const float target = problem.targets[j];
+      if (target > 0.0f) {
+        appendterm(line, -target, "L");
+      } else if (terms == 0) {
+        continue;
+      }
+      out.write(line + " >= " + shortestfloat(0.0f - problem.resources[j]) + "\n");
+    }
+    out.write("End\n");
+    return;
+  }
   for (int64_t j = 0; j < products; j++) {
     const float target = problem.targets[j];
     if (!(target > 0.0f)) continue;
