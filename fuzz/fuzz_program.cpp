@@ -9,10 +9,11 @@
 //
 // planandreport must end with a documented status and output of the right
 // shape: the six-line report for 0, else one line that begins as that
-// status's message does.  Each input is planned twice: by the default
-// optimiser, and by the simplex optimiser, whose report must hold no
-// intensity or valuation below 0 and which may also end with status 6 (no
-// certified optimum) but never with the method's status 999.
+// status's message does.  Each input is planned three times: by the default
+// optimiser, and by the simplex optimiser under each balance (the stocks
+// alone, and net), whose report must hold no intensity or valuation below
+// 0 and which may also end with status 6 (no certified optimum) but never
+// with the method's status 999.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -164,11 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (pieces[k].size() > kMaxPiece) return 0;
   }
   // Each run takes the technique table's body, so each gets its own tables.
-  for (bool simplex : {false, true}) {
+  for (int run = 0; run < 3; run++) {
+    const bool simplex = run > 0;
     ostrel::csvtable tables[3];
     if (!maketables(pieces, tables)) return 0;
     ostrel::runoptions options;
     if (simplex) options.optimiser = ostrel::optimiserchoice::simplex;
+    if (run == 2) options.balance = ostrel::lpbalance::net;
     std::string out;
     const int status = ostrel::planandreport(tables[0], tables[1], tables[2], out, nullptr, options);
     checkrun(status, simplex, tables, out);
