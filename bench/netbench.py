@@ -11,12 +11,14 @@ shape (runsizes.SHAPE_SIZES).  For each model the net program
         sum over t of (out[t][j] - in[t][j]) x_t - target_j L >= -stock_j
     x >= 0, L >= 0
 
-and its phase 2 (L held at clp's optimum less a relative 5e-10, the sum
-over the target products of net output / target maximised) are written as
-LP files next to it, untimed; the coefficients are the tables' numbers in
+and its phase 2 (L held at clp's optimum less a relative 1e-8, since clp
+prints it to about nine digits; the sum over the target products of net
+output / target maximised) are written as LP files next to it, untimed; the coefficients are the tables' numbers in
 single precision, each out - in in double.  Each round then runs the
 program (--optimiser=simplex --balance=net), and clp's robust command
-(planlp.ROBUST) on phase 1 and then on phase 2, alternately.  It prints a
+(planlp.ROBUST) on phase 1 and then on phase 2, alternately; where clp
+finds the level unbounded (dual infeasible) there is no phase 2, and the
+program must end with status 3.  It prints a
 Markdown table: the median CPU times, their ratio, and the optima of the
 program and of clp.
 """
@@ -69,7 +71,7 @@ def write_net_lp(model, rows, path, level=None):
                 lhs += " - %s L" % repr(target) if lhs else "- %s L" % repr(target)
             f.write(" b%d: %s >= %s\n" % (j, lhs, repr(-model.stocks[j] + 0.0)))
         if level is not None:
-            f.write("Bounds\n L >= %r\n" % (level * (1 - 5e-10)))
+            f.write("Bounds\n L >= %r\n" % (level * (1 - 1e-8)))
         f.write("End\n")
     os.replace(path + ".part", path)
 
@@ -83,9 +85,12 @@ def net_lps(d):
         rows = netrows(model)
         write_net_lp(model, rows, one)
         status, level, _, _ = planlp.solve_lp(one, robust=True)
-        if status != "optimal":
+        if status not in ("optimal", "dual"):
             raise SystemExit("clp (robust): %s on %s" % (status, one))
-        write_net_lp(model, rows, two, level)
+        # An unbounded level has no phase 2.
+        level = level if status == "optimal" else None
+        if level is not None:
+            write_net_lp(model, rows, two, level)
         with open(meta, "w") as f:
             json.dump({"level": level}, f)
     with open(meta) as f:
@@ -114,14 +119,17 @@ def main():
             if status == 0:
                 optimum = json.loads(out)["optimum"]
             s1, _, _, c1 = planlp.solve_lp(one, robust=True)
-            s2, _, _, c2 = planlp.solve_lp(two, robust=True)
-            if s1 != "optimal" or s2 != "optimal":
+            s2, c2 = "optimal", 0.0
+            if level is not None:
+                s2, _, _, c2 = planlp.solve_lp(two, robust=True)
+            if s1 != ("optimal" if level is not None else "dual") or s2 != "optimal":
                 raise SystemExit("clp (robust): %s, %s on %s" % (s1, s2, d))
             theirs.append(c1 + c2)
-        print("| %s | %s | %.2f | %.2f | %.2f | %s | %.9g |" % (
+        print("| %s | %s | %.2f | %.2f | %.2f | %s | %s |" % (
             sizes, status, statistics.median(ours), statistics.median(theirs),
             statistics.median(ours) / statistics.median(theirs),
-            "-" if optimum is None else "%.9g" % optimum, level))
+            "-" if optimum is None else "%.9g" % optimum,
+            "unbounded" if level is None else "%.9g" % level))
         sys.stdout.flush()
 
 

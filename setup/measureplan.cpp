@@ -25,20 +25,25 @@ void rankbylevel(planfigures& f) {
   }
 }
 
-// The net balance's figures, summed in double and rounded once, as the
-// plan was checked.
-planfigures measurenet(const asreadmodel& kept, const planningproblem& problem, planfigures& f) {
-  const int64_t K = problem.techniques.hi3();
-  const array1<float>& intensities = problem.intensities;
-  f.netbalance = true;
-  f.net = array1<float>("net", 0, K);
-  std::vector<double> output(static_cast<size_t>(K + 1), 0.0), used(static_cast<size_t>(K + 1), 0.0);
+// Each product's output and use in double, techniques upwards.
+void sumindouble(const asreadmodel& kept, const array1<float>& intensities,
+                 std::vector<double>& output, std::vector<double>& used) {
   for (const coefficient& c : kept.outputs) {
     output[static_cast<size_t>(c.product)] += static_cast<double>(c.value) * intensities[c.technique];
   }
   for (const coefficient& c : kept.inputs) {
     used[static_cast<size_t>(c.product)] += static_cast<double>(c.value) * intensities[c.technique];
   }
+}
+
+// The net balance's figures, summed in double and rounded once, as the
+// plan was checked.
+planfigures measurenet(const asreadmodel& kept, const planningproblem& problem, planfigures& f) {
+  const int64_t K = problem.techniques.hi3();
+  f.netbalance = true;
+  f.net = array1<float>("net", 0, K);
+  std::vector<double> output(static_cast<size_t>(K + 1), 0.0), used(static_cast<size_t>(K + 1), 0.0);
+  sumindouble(kept, problem.intensities, output, used);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (int64_t j = 0; j <= K; j++) {
     const size_t i = static_cast<size_t>(j);
@@ -73,21 +78,16 @@ planfigures measureplan(const asreadmodel& kept, const planningproblem& problem,
   f.left = array1<float>("left", 0, K);
   f.level = array1<float>("level", 0, K);
 
+  if (balance == lpbalance::net) return measurenet(kept, problem, f);
   // The lists run techniques upwards, so each product's terms are added in
   // that order.  A technique counts only where its coefficient is not 0:
   // one that runs without limit adds nothing to what it does not touch.
-  if (balance == lpbalance::net) return measurenet(kept, problem, f);
   if (indouble) {
     // Summed in double and rounded once: a use that the double sum keeps
     // within a stock is shown within it, since rounding to the nearest
     // float keeps order and the stock is a float.
     std::vector<double> output(static_cast<size_t>(K + 1), 0.0), used(static_cast<size_t>(K + 1), 0.0);
-    for (const coefficient& c : kept.outputs) {
-      output[static_cast<size_t>(c.product)] += static_cast<double>(c.value) * intensities[c.technique];
-    }
-    for (const coefficient& c : kept.inputs) {
-      used[static_cast<size_t>(c.product)] += static_cast<double>(c.value) * intensities[c.technique];
-    }
+    sumindouble(kept, intensities, output, used);
     for (int64_t j = 0; j <= K; j++) {
       f.output[j] = static_cast<float>(output[static_cast<size_t>(j)]);
       f.used[j] = static_cast<float>(used[static_cast<size_t>(j)]);

@@ -12,11 +12,9 @@ lpfailure buildnetlp(const array3<float>& techniques, const array1<float>& targe
   if (!failure.ok()) return failure;
   const int64_t T = techniques.hi1();
   const int64_t products = techniques.hi3() + 1;
-  const float* table = techniques.data();
-  // Technique t's layer s is the row starting at ((t - 1) * 2 + s) * products;
-  // layer 1 holds the inputs negated.
-  auto outputs = [&](int64_t t) { return table + (t - 1) * 2 * products; };
-  auto negatedinputs = [&](int64_t t) { return table + ((t - 1) * 2 + 1) * products; };
+  // Technique t's outputs start at outputsof(t), its inputs (negated) right
+  // after them.
+  auto outputsof = [&](int64_t t) { return techniques.data() + (t - 1) * 2 * products; };
 
   // A product has a row when it has a target or some technique makes or
   // uses it; any other row would read 0 >= -stock, which the refusals have
@@ -24,13 +22,13 @@ lpfailure buildnetlp(const array3<float>& techniques, const array1<float>& targe
   std::vector<char> touched = used;
   size_t entries = 0;
   for (int64_t t = 1; t <= T; t++) {
-    const float* out = outputs(t);
-    const float* in = negatedinputs(t);
+    const float* made = outputsof(t);
+    const float* in = made + products;
     for (int64_t j = 0; j < products; j++) {
-      touched[static_cast<size_t>(j)] |= static_cast<char>(out[j] != 0.0f || in[j] != 0.0f);
+      touched[static_cast<size_t>(j)] |= static_cast<char>(made[j] != 0.0f || in[j] != 0.0f);
       // A technique that makes as much as it uses has no entry: a float
       // sum is 0 exactly when the true one is.
-      entries += out[j] + in[j] != 0.0f;
+      entries += made[j] + in[j] != 0.0f;
     }
   }
   lp = planninglp();
@@ -56,12 +54,12 @@ lpfailure buildnetlp(const array3<float>& techniques, const array1<float>& targe
   lp.start.reserve(static_cast<size_t>(T) + 2);
   lp.start.push_back(0);
   for (int64_t t = 1; t <= T; t++) {
-    const float* out = outputs(t);
-    const float* in = negatedinputs(t);
+    const float* made = outputsof(t);
+    const float* in = made + products;
     for (int64_t j = 0; j < products; j++) {
-      if (out[j] + in[j] == 0.0f) continue;
+      if (made[j] + in[j] == 0.0f) continue;
       lp.row.push_back(rowof[static_cast<size_t>(j)]);
-      lp.value.push_back(out[j]);
+      lp.value.push_back(made[j]);
       // Negating back is exact.
       lp.input.push_back(-in[j]);
     }

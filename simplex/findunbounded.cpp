@@ -11,7 +11,7 @@ namespace ostrel {
 // The level is unbounded exactly when some plan x >= 0 and L > 0 keep every
 // balance row with no stock at all: net output - target L >= 0.  That
 // program is solved with L held at most 1; a plan that reaches L above 0
-// and passes the check below names the techniques it runs.
+// and passes checkray names the techniques it runs.
 lpfailure findunbounded(const planninglp& lp) {
   const int columns = static_cast<int>(lp.columns());
   const int rows = static_cast<int>(lp.rows());
@@ -39,17 +39,23 @@ lpfailure findunbounded(const planninglp& lp) {
   model.setPrimalTolerance(1e-10);
   model.setDualTolerance(1e-10);
   model.primal();
-  lpfailure none;
-  if (model.status() != 0) return none;
+  if (model.status() != 0) return lpfailure();
   const double* x = model.primalColumnSolution();
-  const long double level = x[lp.techniques];
-  if (!(level > 0.0L)) return none;
+  return checkray(lp, std::vector<double>(x, x + columns));
+}
 
-  // The check, in long double on the entries as read: every row's net
-  // output covers level x target, to the certificate's tolerance.
-  std::vector<long double> net(static_cast<size_t>(rows), 0.0L), size(static_cast<size_t>(rows), 0.0L);
+lpfailure checkray(const planninglp& lp, const std::vector<double>& ray) {
+  lpfailure none;
+  if (static_cast<int64_t>(ray.size()) != lp.columns()) return none;
+  const long double level = ray[static_cast<size_t>(lp.techniques)];
+  if (!(level > 0.0L)) return none;
+  // In long double on the entries as read: every row's net output covers
+  // level x target, to the certificate's tolerance.  Entries below 0 are
+  // the solver's tolerance, taken as 0.
+  const size_t rows = static_cast<size_t>(lp.rows());
+  std::vector<long double> net(rows, 0.0L), size(rows, 0.0L);
   for (size_t c = 0; c < static_cast<size_t>(lp.techniques); c++) {
-    const long double xc = std::fmax(x[c], 0.0);
+    const long double xc = std::fmax(ray[c], 0.0);
     for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
       const long double term = static_cast<long double>(lp.entry(static_cast<size_t>(e))) * xc;
       net[static_cast<size_t>(lp.row[static_cast<size_t>(e)])] += term;
@@ -57,7 +63,7 @@ lpfailure findunbounded(const planninglp& lp) {
     }
   }
   int64_t product = -1;
-  for (size_t r = 0; r < static_cast<size_t>(rows); r++) {
+  for (size_t r = 0; r < rows; r++) {
     const long double wanted = static_cast<long double>(lp.rowtarget[r]) * level;
     if (net[r] - wanted < -static_cast<long double>(kCertificateTolerance) * (size[r] + wanted)) return none;
     if (product < 0 && lp.rowtarget[r] > 0.0) product = lp.rowproduct[r];
@@ -66,7 +72,7 @@ lpfailure findunbounded(const planninglp& lp) {
   f.what = lpfailure::kind::unbounded;
   f.product = product;
   for (int64_t t = 1; t <= lp.techniques; t++) {
-    if (x[t - 1] > 0.0) f.techniques.push_back(t);
+    if (ray[static_cast<size_t>(t - 1)] > 0.0) f.techniques.push_back(t);
   }
   return f;
 }

@@ -82,7 +82,8 @@ lpfailure buildnetlp(const array3<float>& techniques, const array1<float>& targe
 // `level`, and whether the candidate's prices certify it optimal (every
 // technique's outputs worth at most its inputs, the targets worth at least
 // 1, the stocks worth c.level).  Relative tests, as certifyplan's and
-// certifyoptimum's, which call them for a net program.
+// certifyoptimum's, which call them for a net program; each out - in is
+// formed in long double, exactly.
 std::string certifynetplan(const planninglp& lp, const std::vector<double>& plan, double level);
 std::string certifynetoptimum(const planninglp& lp, const lpcandidate& c);
 
@@ -106,6 +107,13 @@ double netplanlevel(const planninglp& lp, const array1<float>& intensities);
 // unbounded naming them, or of kind none when no such set was found.
 lpfailure findunbounded(const planninglp& lp);
 
+// Whether `ray` (a plan, technique t at index t - 1, then L) shows the
+// level unbounded: L above 0 and every balance row's net output at least
+// L x target, with no stock, to the certificate's tolerance, summed in
+// long double.  A failure of kind unbounded naming the techniques it runs,
+// or of kind none.
+lpfailure checkray(const planninglp& lp, const std::vector<double>& ray);
+
 // Checks `c` against `lp`: the plan keeps every stock and every target row
 // at c.level, the duals are feasible, weigh the targets to at least 1 and
 // price the stocks at c.level.  Every test is relative, to
@@ -123,6 +131,9 @@ std::string certifyplan(const planninglp& lp, const std::vector<double>& plan, d
 // intensity rounded towards 0, and the whole plan scaled down while a stock
 // is overdrawn.  Returns false when no such plan was found in a few rounds.
 bool roundplan(const planninglp& lp, const std::vector<double>& plan, array1<float>& intensities);
+
+// The float nearest `x` towards 0.  REQUIRES: x >= 0.
+float rounddown(double x);
 
 // The level that `intensities` [1..T] reach, summed in double: the least
 // output / target over the target rows; 0 when there is no target row.

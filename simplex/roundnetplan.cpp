@@ -8,13 +8,6 @@ namespace ostrel {
 
 namespace {
 
-// The float nearest `x` towards 0.  REQUIRES: x >= 0.
-float rounddown(double x) {
-  float f = static_cast<float>(x);
-  if (static_cast<double>(f) > x) f = std::nextafter(f, 0.0f);
-  return f;
-}
-
 // Each balance row at `intensities`, summed in double over the techniques
 // upwards: net output, and the size of its terms.
 struct rowsums {

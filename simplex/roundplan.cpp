@@ -6,14 +6,13 @@
 
 namespace ostrel {
 
-namespace {
-
-// The float nearest `x` towards 0.  REQUIRES: x >= 0.
 float rounddown(double x) {
   float f = static_cast<float>(x);
   if (static_cast<double>(f) > x) f = std::nextafter(f, 0.0f);
   return f;
 }
+
+namespace {
 
 // Each row's activity at `intensities`, summed in double over the
 // techniques upwards.

@@ -265,6 +265,17 @@ lpcandidate candidate(const planninglp& lp, const scaledlp& s, const ClpSimplex&
   return c;
 }
 
+// The direction in which the solver found the level unbounded, in the
+// units of the tables: the plan and then L; empty when it has none.
+std::vector<double> solverray(const planninglp& lp, const scaledlp& s, ClpSimplex& model) {
+  double* ray = model.unboundedRay();
+  if (ray == nullptr) return {};
+  std::vector<double> r(static_cast<size_t>(lp.columns()));
+  for (size_t c = 0; c < r.size(); c++) r[c] = ray[c] * s.colscale[c];
+  delete[] ray;
+  return r;
+}
+
 // Phase 2 on the solved model: every target row held at level `level`
 // (less the certificate's tolerance), the sum of output / target maximised,
 // starting from phase 1's basis.  Returns the plan, or an empty one when
@@ -369,7 +380,8 @@ lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& 
       const int status = model.status();
       if (lp.net && !searchedray && (status == 1 || status == 2)) {
         searchedray = true;
-        lpfailure unbounded = findunbounded(lp);
+        lpfailure unbounded = checkray(lp, solverray(lp, scaled, model));
+        if (unbounded.ok()) unbounded = findunbounded(lp);
         if (!unbounded.ok()) return unbounded;
       }
       why = how.how + std::string(": ") + why;

@@ -1,14 +1,14 @@
 // The whole program under --balance=net: the example and the US 1997 net
 // tables against their exact optima, with the printed plan held to every
-// balance row and the valuations to the dual's conditions; a tampered
-// answer, an unbounded level, a product nothing makes, joint production,
-// and the method, which cannot take the option.
+// balance row and the valuations to the dual's conditions; an unbounded
+// level, a product nothing makes, joint production, and the method, which
+// cannot take the option.  (program_simplex_test tampers with the answer
+// under both balances.)
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "setup/csvtable.h"
 #include "setup/planningproblem.h"
 #include "tests/jsonplan.h"
+#include "tests/planfromtext.h"
 #include "tests/processrunner.h"
 #include "tests/tableof.h"
 
@@ -143,43 +144,12 @@ TEST(NetBalance, UnitedStates1997NetTables) {
 
 // Plans from in-memory tables under the net balance.
 int plannet(const std::string& t, const std::string& g, const std::string& r, std::string& out,
-            const std::function<void(lpcandidate&)>& tamper = {}) {
-  csvtable techniques = tableof(t), targets = tableof(g), stocks = tableof(r);
+            outputformat format = outputformat::report) {
   runoptions options;
   options.optimiser = optimiserchoice::simplex;
   options.balance = lpbalance::net;
-  options.simplex.tamper = tamper;
-  return planandreport(techniques, targets, stocks, out, nullptr, options);
-}
-
-const std::string kExampleTechniques = readwhole(kExamples + "techniques.csv");
-const std::string kExampleTargets = readwhole(kExamples + "targets.csv");
-const std::string kExampleStocks = readwhole(kExamples + "resources.csv");
-
-// A wrong answer is never reported: status 6 and the one line.
-TEST(NetBalance, TamperedAnswerEndsWithStatusSix) {
-  ASSERT_FALSE(kExampleTechniques.empty());
-  struct tamper {
-    const char* what;
-    std::function<void(lpcandidate&)> change;
-  } tampers[] = {
-      {"a level above the plan", [](lpcandidate& c) { c.level *= 1.5; }},
-      {"a level below the optimum", [](lpcandidate& c) { c.level *= 0.5; }},
-      {"a plan short of flour", [](lpcandidate& c) { c.plan[0] *= 2; }},
-      {"land priced at 0", [](lpcandidate& c) { c.targetduals.back() = 0; }},
-      {"prices that do not weigh the targets", [](lpcandidate& c) {
-         for (double& p : c.targetduals) p /= 2;
-       }},
-  };
-  for (const tamper& t : tampers) {
-    std::string out;
-    EXPECT_EQ(plannet(kExampleTechniques, kExampleTargets, kExampleStocks, out, t.change),
-              kExitNoCertifiedOptimum)
-        << t.what << ": " << out;
-    EXPECT_EQ(out.rfind("no certified optimum: ", 0), 0u) << t.what << ": " << out;
-  }
-  std::string out;
-  EXPECT_EQ(plannet(kExampleTechniques, kExampleTargets, kExampleStocks, out), kExitOk) << out;
+  options.format = format;
+  return planfromtext(t, g, r, out, options);
 }
 
 // Techniques that together make more of everything than they use, and of
@@ -245,13 +215,10 @@ TEST(NetBalance, JointProductionFlowsOn) {
   const std::string t = "t,refinery,cracker\ncrude,1,0\npetrol,0,1\ndiesel,0,0\n"
                         "crude,0,0\npetrol,0.6,0\ndiesel,0.4,0.9\n";
   std::string out;
-  csvtable techniques = tableof(t), targets = tableof("g,crude,petrol,diesel\ng,0,3,4\n"),
-           stocks = tableof("r,crude,petrol,diesel\nr,10,0,0\n");
-  runoptions options;
-  options.optimiser = optimiserchoice::simplex;
-  options.balance = lpbalance::net;
-  options.format = outputformat::json;
-  ASSERT_EQ(planandreport(techniques, targets, stocks, out, nullptr, options), kExitOk) << out;
+  ASSERT_EQ(plannet(t, "g,crude,petrol,diesel\ng,0,3,4\n", "r,crude,petrol,diesel\nr,10,0,0\n", out,
+                    outputformat::json),
+            kExitOk)
+      << out;
   jsonplan plan = readjson(out);
   EXPECT_NEAR(number(plan.top["optimum"]), 28.2 / 20.1, 1e-6);
   EXPECT_NEAR(number(plan.intensities[1]), 12 / 6.7, 1e-5);

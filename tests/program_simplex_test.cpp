@@ -18,6 +18,7 @@
 #include "setup/csvtable.h"
 #include "setup/planningproblem.h"
 #include "tests/jsonplan.h"
+#include "tests/planfromtext.h"
 #include "tests/processrunner.h"
 #include "tests/tableof.h"
 
@@ -189,11 +190,11 @@ TEST(SimplexProgram, UnitedStates1997AgreesWithTheExactOptimumAndKeepsWithinTheS
 // Plans from in-memory tables with the simplex optimiser.
 int plansimplex(const std::string& t, const std::string& g, const std::string& r, std::string& out,
                 const lpsettings& settings = {}) {
-  csvtable techniques = tableof(t), targets = tableof(g), stocks = tableof(r);
   runoptions options;
   options.optimiser = optimiserchoice::simplex;
   options.simplex = settings;
-  return planandreport(techniques, targets, stocks, out, nullptr, options);
+  options.balance = settings.balance;
+  return planfromtext(t, g, r, out, options);
 }
 
 const std::string kExampleTechniques = readwhole(kExamples + "techniques.csv");
@@ -201,31 +202,48 @@ const std::string kExampleTargets = readwhole(kExamples + "targets.csv");
 const std::string kExampleStocks = readwhole(kExamples + "resources.csv");
 
 // A wrong answer from the solver is never reported: the run ends with
-// status 6 and the one line that says why.
+// status 6 and the one line that says why.  Under the net balance every
+// product has one price, in the place of the target duals.
 TEST(SimplexProgram, WrongAnswerEndsWithStatusSix) {
   ASSERT_FALSE(kExampleTechniques.empty());
+  const auto both = {lpbalance::stocks, lpbalance::net};
   struct tamper {
     const char* what;
+    std::vector<lpbalance> balances;
     std::function<void(lpcandidate&)> change;
   } tampers[] = {
-      {"a level above the plan", [](lpcandidate& c) { c.level *= 1.5; }},
-      {"a level below the optimum", [](lpcandidate& c) { c.level *= 0.5; }},
-      {"a plan over the flour", [](lpcandidate& c) { c.plan[0] *= 2; }},
-      {"duals that do not price bread", [](lpcandidate& c) { c.stockprices.assign(c.stockprices.size(), 0.0); }},
+      {"a level above the plan", both, [](lpcandidate& c) { c.level *= 1.5; }},
+      {"a level below the optimum", both, [](lpcandidate& c) { c.level *= 0.5; }},
+      {"a plan over the flour", both, [](lpcandidate& c) { c.plan[0] *= 2; }},
+      {"duals that do not price bread", {lpbalance::stocks},
+       [](lpcandidate& c) { c.stockprices.assign(c.stockprices.size(), 0.0); }},
+      {"land priced at 0", {lpbalance::net}, [](lpcandidate& c) { c.targetduals.back() = 0; }},
+      {"prices that do not weigh the targets", {lpbalance::net},
+       [](lpcandidate& c) {
+         for (double& p : c.targetduals) p /= 2;
+       }},
   };
   for (const tamper& t : tampers) {
-    lpsettings settings;
-    settings.tamper = t.change;
-    std::string out;
-    EXPECT_EQ(plansimplex(kExampleTechniques, kExampleTargets, kExampleStocks, out, settings),
-              kExitNoCertifiedOptimum)
-        << t.what;
-    EXPECT_EQ(out.rfind("no certified optimum: ", 0), 0u) << t.what << ": " << out;
-    EXPECT_EQ(lines(out).size(), 1u) << t.what << ": " << out;
+    for (lpbalance balance : t.balances) {
+      lpsettings settings;
+      settings.balance = balance;
+      settings.tamper = t.change;
+      std::string out;
+      EXPECT_EQ(plansimplex(kExampleTechniques, kExampleTargets, kExampleStocks, out, settings),
+                kExitNoCertifiedOptimum)
+          << t.what;
+      EXPECT_EQ(out.rfind("no certified optimum: ", 0), 0u) << t.what << ": " << out;
+      EXPECT_EQ(lines(out).size(), 1u) << t.what << ": " << out;
+    }
   }
-  // Untouched, the same run is certified.
-  std::string out;
-  EXPECT_EQ(plansimplex(kExampleTechniques, kExampleTargets, kExampleStocks, out), kExitOk) << out;
+  // Untouched, the same runs are certified.
+  for (lpbalance balance : both) {
+    lpsettings settings;
+    settings.balance = balance;
+    std::string out;
+    EXPECT_EQ(plansimplex(kExampleTechniques, kExampleTargets, kExampleStocks, out, settings), kExitOk)
+        << out;
+  }
 }
 
 // Models the linear program cannot take end with status 3 and a line that
