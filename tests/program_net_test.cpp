@@ -124,7 +124,9 @@ TEST(NetBalance, ExampleUnderBothBalances) {
 }
 
 // The US 1997 net tables: labour, capital and imports as the only stocks.
-// The exact optima, from glpsol --exact on the files --lp writes.
+// The optima as clp with its robust settings, clp's primal simplex and
+// glpsol give them on the files --lp writes (they agree to 1e-9; glpsol
+// --exact takes more than an hour on these).
 TEST(NetBalance, UnitedStates1997NetTables) {
   struct us {
     const char* model;
