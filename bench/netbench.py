@@ -85,7 +85,7 @@ def net_lps(d):
         rows = netrows(model)
         write_net_lp(model, rows, one)
         status, level, _, _ = planlp.solve_lp(one, robust=True)
-        if status not in ("optimal", "dual"):
+        if status not in ("optimal", "dual", "unbounded"):
             raise SystemExit("clp (robust): %s on %s" % (status, one))
         # An unbounded level has no phase 2.
         level = level if status == "optimal" else None
@@ -122,7 +122,7 @@ def main():
             s2, c2 = "optimal", 0.0
             if level is not None:
                 s2, _, _, c2 = planlp.solve_lp(two, robust=True)
-            if s1 != ("optimal" if level is not None else "dual") or s2 != "optimal":
+            if (s1 == "optimal") != (level is not None) or s2 != "optimal":
                 raise SystemExit("clp (robust): %s, %s on %s" % (s1, s2, d))
             theirs.append(c1 + c2)
         print("| %s | %s | %.2f | %.2f | %.2f | %s | %s |" % (

@@ -98,7 +98,8 @@ void writelp(const csvtable& techniquetable, const planningproblem& problem, out
       std::string line = " balance" + std::to_string(j + 1) + ":";
       int terms = 0;
       for (int64_t t = 1; t <= T; t++) {
-        // Inputs are stored negated: out + in is output less input, exact in double.
+        // Inputs are stored negated: out + in is output less input, in double
+        // (exact unless the two lie more than 2^29 apart).
         const double c = static_cast<double>(coefficient(t, 0, j)) + coefficient(t, 1, j);
         if (c == 0.0) continue;
         if (terms > 0 && terms % kTermsPerLine == 0) {
