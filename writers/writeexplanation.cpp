@@ -109,6 +109,12 @@ void writeoptimum(const finishedrun& run, std::string& out) {
     const double reached = static_cast<double>(level) / best;
     if (reached >= 1.0 - kPrintedPlanTolerance) {
       out += ";\n  this plan reaches it.\n";
+    } else if (run.figures.netbalance && reached >= 1.0 - 1e-5) {
+      // Under the net balance rounding the intensities to single precision
+      // can cost the level more than kPrintedPlanTolerance.
+      std::snprintf(text, sizeof text, "%.7g", reached);
+      out += ";\n  this plan reaches " + std::string(text) +
+             " of it, short by the rounding of the intensities.\n";
     } else {
       std::snprintf(text, sizeof text, reached >= 0.001 ? "%.4g" : "%.1e", reached);
       out += ";\n  this plan reaches " + std::string(text) + " of it.\n";
