@@ -32,14 +32,51 @@ std::string checknonnegative(const std::vector<double>& v, const char* what) {
   return "";
 }
 
+std::string balancerow(const planninglp& lp, size_t r) {
+  return "the balance row of product " + std::to_string(lp.rowproduct[r] + 1);
+}
+
+// Entry e as read, out - in, in long double: exact for any two floats.
+long double netentry(const planninglp& lp, size_t e) {
+  return static_cast<long double>(lp.value[e]) - static_cast<long double>(lp.input[e]);
+}
+
+// Under the net balance, whether `plan` keeps every balance row at
+// `level`: the rows of certifyplan.
+std::string netrows(const planninglp& lp, const std::vector<double>& plan, double level) {
+  const size_t rows = static_cast<size_t>(lp.rows());
+  std::vector<long double> activity(rows, 0.0L), size(rows, 0.0L);
+  for (size_t c = 0; c < plan.size(); c++) {
+    const long double x = plan[c];
+    if (x == 0.0L) continue;
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const long double term = netentry(lp, static_cast<size_t>(e)) * x;
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      activity[r] += term;
+      size[r] += std::fabs(term);
+    }
+  }
+  // Net output + stock must cover level x target.
+  for (size_t r = 0; r < rows; r++) {
+    const long double stock = lp.rowbound[r];
+    const long double wanted = static_cast<long double>(lp.rowtarget[r]) * level;
+    const long double margin = activity[r] + stock - wanted;
+    if (margin < -kTolerance * (size[r] + std::fabs(stock) + wanted)) {
+      return balancerow(lp, r) + " has " + figure(activity[r] + stock) +
+             " made less used plus stock, short of level x target " + figure(wanted);
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string certifyplan(const planninglp& lp, const std::vector<double>& plan, double level) {
-  if (lp.net) return certifynetplan(lp, plan, level);
   if (static_cast<int64_t>(plan.size()) != lp.techniques) return "the plan has the wrong length";
   if (!std::isfinite(level) || level < 0.0) return "the level is " + figure(level);
   std::string bad = checknonnegative(plan, "the intensity of technique");
   if (!bad.empty()) return bad;
+  if (lp.net) return netrows(lp, plan, level);
   const size_t rows = static_cast<size_t>(lp.rows());
   std::vector<long double> activity(rows, 0.0L), size(rows, 0.0L);
   for (int64_t c = 0; c < lp.techniques; c++) {
@@ -121,51 +158,8 @@ std::string certifyoptimum(const planninglp& lp, const lpcandidate& c) {
   return "";
 }
 
-namespace {
-
-std::string balancerow(const planninglp& lp, size_t r) {
-  return "the balance row of product " + std::to_string(lp.rowproduct[r] + 1);
-}
-
-// Entry e as read, out - in, in long double: exact for any two floats.
-long double netentry(const planninglp& lp, size_t e) {
-  return static_cast<long double>(lp.value[e]) - static_cast<long double>(lp.input[e]);
-}
-
-}  // namespace
-
-std::string certifynetplan(const planninglp& lp, const std::vector<double>& plan, double level) {
-  if (static_cast<int64_t>(plan.size()) != lp.techniques) return "the plan has the wrong length";
-  if (!std::isfinite(level) || level < 0.0) return "the level is " + figure(level);
-  std::string bad = checknonnegative(plan, "the intensity of technique");
-  if (!bad.empty()) return bad;
-  const size_t rows = static_cast<size_t>(lp.rows());
-  std::vector<long double> activity(rows, 0.0L), size(rows, 0.0L);
-  for (size_t c = 0; c < plan.size(); c++) {
-    const long double x = plan[c];
-    if (x == 0.0L) continue;
-    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
-      const long double term = netentry(lp, static_cast<size_t>(e)) * x;
-      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
-      activity[r] += term;
-      size[r] += std::fabs(term);
-    }
-  }
-  // Net output + stock must cover level x target.
-  for (size_t r = 0; r < rows; r++) {
-    const long double stock = lp.rowbound[r];
-    const long double wanted = static_cast<long double>(lp.rowtarget[r]) * level;
-    const long double margin = activity[r] + stock - wanted;
-    if (margin < -kTolerance * (size[r] + std::fabs(stock) + wanted)) {
-      return balancerow(lp, r) + " has " + figure(activity[r] + stock) +
-             " made less used plus stock, short of level x target " + figure(wanted);
-    }
-  }
-  return "";
-}
-
 std::string certifynetoptimum(const planninglp& lp, const lpcandidate& c) {
-  std::string bad = certifynetplan(lp, c.plan, c.level);
+  std::string bad = certifyplan(lp, c.plan, c.level);
   if (!bad.empty()) return bad;
   const std::vector<double>& price = c.targetduals;
   if (price.size() != static_cast<size_t>(lp.rows()) || !c.stockprices.empty()) {

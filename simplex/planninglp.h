@@ -78,13 +78,12 @@ lpfailure refusemodel(const array3<float>& techniques, const array1<float>& targ
 lpfailure buildnetlp(const array3<float>& techniques, const array1<float>& targets,
                      const array1<float>& resources, planninglp& lp);
 
-// Under the net balance: whether `plan` keeps every balance row at level
-// `level`, and whether the candidate's prices certify it optimal (every
-// technique's outputs worth at most its inputs, the targets worth at least
-// 1, the stocks worth c.level).  Relative tests, as certifyplan's and
-// certifyoptimum's, which call them for a net program; each out - in is
-// formed in long double, exactly.
-std::string certifynetplan(const planninglp& lp, const std::vector<double>& plan, double level);
+// Under the net balance: whether the candidate's plan keeps every balance
+// row at c.level and its prices certify it optimal (every technique's
+// outputs worth at most its inputs, the targets worth at least 1, the
+// stocks worth c.level).  Relative tests, as certifyoptimum's, which calls
+// it for a net program (certifyplan checks such a plan's rows too); each
+// out - in is formed in long double, exactly.
 std::string certifynetoptimum(const planninglp& lp, const lpcandidate& c);
 
 // Under the net balance, the plan in single precision, [1..T]: every

@@ -24,6 +24,7 @@ namespace ostrel {
 namespace {
 
 using ostreltest::jsonplan;
+using ostreltest::modelpaths;
 using ostreltest::processresult;
 using ostreltest::readjson;
 using ostreltest::readwhole;
@@ -32,10 +33,6 @@ using ostreltest::tempdir;
 
 const std::string kSource = OSTREL_SOURCE_DIR;
 const std::string kExamples = kSource + "/examples/";
-
-std::vector<std::string> modelpaths(const std::string& folder) {
-  return {folder + "techniques.csv", folder + "targets.csv", folder + "resources.csv"};
-}
 
 double number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 

@@ -26,6 +26,7 @@ namespace ostrel {
 namespace {
 
 using ostreltest::jsonplan;
+using ostreltest::modelpaths;
 using ostreltest::processresult;
 using ostreltest::readjson;
 using ostreltest::readwhole;
@@ -34,10 +35,6 @@ using ostreltest::tempdir;
 
 const std::string kSource = OSTREL_SOURCE_DIR;
 const std::string kExamples = kSource + "/examples/";
-
-std::vector<std::string> modelpaths(const std::string& folder) {
-  return {folder + "techniques.csv", folder + "targets.csv", folder + "resources.csv"};
-}
 
 std::vector<std::string> withoptions(std::vector<std::string> options,
                                      const std::vector<std::string>& paths) {
