@@ -48,7 +48,7 @@ void checktargetratios(const csvtable& techniquetable, const array1<float>& targ
 // The allowance is four times that, room for the second-order terms, and
 // the second term allows for the absolute error of subnormal values in
 // those units.  The example's bakery uses 20.0000003 flour of 20; it may
-// use 6e-6 more.
+// use 4.8e-5 more.
 double roundingallowance(int64_t users, double stock, double size, double ratio);
 
 // Checks the method's plan as printed: the intensities and valuations in

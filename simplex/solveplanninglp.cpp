@@ -283,7 +283,7 @@ std::vector<double> scaledplan(const planninglp& lp, const scaledlp& s, const Cl
 
 // Raises `plan` where a target row falls short of `level`: by the
 // shortfall, on the technique that makes the most of that product for its
-// reach.  The solver's tolerances are absolute, and a row whose target is
+// reach, among those whose every stock is above 0.  The solver's tolerances are absolute, and a row whose target is
 // tiny next to what its techniques make (one that does not bind) can be
 // left short by far less than them and far more than the certificate
 // allows; the stock this takes is as tiny, and the certificate judges the
@@ -294,12 +294,17 @@ void topup(const planninglp& lp, const scaledlp& s, std::vector<double>& plan, d
   std::vector<int32_t> maker(targetrows, -1);
   std::vector<double> makes(targetrows, 0.0);
   for (size_t c = 0; c < plan.size(); c++) {
+    bool canrun = true;
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1] && canrun; e++) {
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      canrun = r < targetrows || lp.rowbound[r] > 0.0;
+    }
     for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
       const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
       if (r >= targetrows) continue;
       const double out = lp.value[static_cast<size_t>(e)];
       made[r] += static_cast<long double>(out) * plan[c];
-      if (out * s.colscale[c] > makes[r]) {
+      if (canrun && out * s.colscale[c] > makes[r]) {
         makes[r] = out * s.colscale[c];
         maker[r] = e;
       }
