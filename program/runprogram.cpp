@@ -161,15 +161,8 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
         const array1<float> stocks = problem.resources;
         ostrelmethod(problem.techniques, problem.targets, problem.resources,
                      problem.multipliers, problem.intensities, &result);
-        // The last guard, on the plan as it would be printed.  Without the
-        // inputs as read, those of the table the run gave back.
-        if (figuresasked) {
-          checkplan(techniquetable, kept, problem);
-        } else {
-          asreadmodel given = keepasread(problem);
-          given.stocks = stocks;
-          checkplan(techniquetable, given, problem);
-        }
+        // The last guard, on the plan as it would be printed.
+        checkplan(techniquetable, stocks, problem);
       }
     } catch (const invalidmodel& e) {
       appendfailure(out, invalidmodelline(e, techniquetable));

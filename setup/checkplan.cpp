@@ -26,9 +26,8 @@ double roundingallowance(int64_t users, double stock, double size, double ratio)
          roundings * std::ldexp(std::fmax(1.0, std::fabs(ratio)), -148);
 }
 
-void checkplan(const csvtable& techniquetable, const asreadmodel& model,
+void checkplan(const csvtable& techniquetable, const array1<float>& stocks,
                const planningproblem& problem) {
-  const array1<float>& stocks = model.stocks;
   for (int64_t j = stocks.lo(); j <= stocks.hi(); j++) {
     if (stocks[j] == std::numeric_limits<float>::infinity()) return;
   }
@@ -53,20 +52,31 @@ void checkplan(const csvtable& techniquetable, const asreadmodel& model,
     if (intensities[t] < 0.0f) return;
   }
 
-  // Each use summed over the techniques upwards, as the list runs; a
-  // product of two floats is exact in double.
-  const size_t products = static_cast<size_t>(stocks.size());
+  // Each use summed over the techniques upwards, from one technique's
+  // inputs at a time (a list of them all could take as much memory as the
+  // table); a product of two floats is exact in double.
+  const array3<float>& techniques = problem.techniques;
+  const int64_t K = techniques.hi3();
+  const size_t products = static_cast<size_t>(K + 1);
   std::vector<double> used(products, 0.0), size(products, 0.0);
   std::vector<int64_t> users(products, 0);
-  for (const coefficient& c : model.inputs) {
-    const double term = static_cast<double>(c.value) * intensities[c.technique];
-    const size_t j = static_cast<size_t>(c.product);
-    used[j] += term;
-    size[j] += std::fabs(term);
-    users[j]++;
+  std::vector<coefficient> inputs;
+  for (int64_t t = 1; t <= techniques.hi1(); t++) {
+    inputs.clear();
+    // Technique t's inputs, stored negated, are the row starting at
+    // ((t - 1) * 2 + 1) * (K + 1).
+    keepnonzeros(techniques.data() + ((t - 1) * 2 + 1) * (K + 1), 0, K + 1, static_cast<int32_t>(t),
+                 -1.0f, inputs);
+    for (const coefficient& c : inputs) {
+      const double term = static_cast<double>(c.value) * intensities[t];
+      const size_t j = static_cast<size_t>(c.product);
+      used[j] += term;
+      size[j] += std::fabs(term);
+      users[j]++;
+    }
   }
   const array1<float>& targets = problem.targets;
-  for (int64_t j = 0; j <= stocks.hi(); j++) {
+  for (int64_t j = 0; j <= K; j++) {
     const size_t i = static_cast<size_t>(j);
     const double stock = stocks[j];
     const double ratio = targets[j] == 0.0f ? 1.0 : static_cast<double>(targets[j]) / targets[0];

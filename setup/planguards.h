@@ -52,18 +52,19 @@ void checktargetratios(const csvtable& techniquetable, const array1<float>& targ
 double roundingallowance(int64_t users, double stock, double size, double ratio);
 
 // Checks the method's plan as printed: the intensities and valuations in
-// `problem` (single precision) and, summed in double over the coefficients
-// `model.inputs` (the technique table's inputs as read, or as the run gave
-// it back: within two roundings of each), the use of every stock in
-// `model.stocks` (as read).  Throws unplannable at the first failure: an
+// `problem` (single precision) and the use of every stock in `stocks` (as
+// read), summed in double over the inputs of the technique array as the
+// run gave it back (each coefficient within two roundings of the one read,
+// which the allowance covers).  Throws unplannable at the first failure: an
 // intensity that is not finite (techniques upwards), a valuation that is
 // not finite (products upwards), a stock used beyond its amount by more
 // than roundingallowance (products upwards), unless an intensity is below 0.
 // A model with a stock of +inf (a stock without limit) is not checked: the
 // method's plan of it is printed as it comes, and so is the use of the
-// stocks by a plan that runs a technique backwards (ostrels).  REQUIRES: the run is complete; targets and stocks
-// have one entry per product.
-void checkplan(const csvtable& techniquetable, const asreadmodel& model,
+// stocks by a plan that runs a technique backwards (ostrels).
+// REQUIRES: the run is complete; targets and stocks have one entry per
+// product.
+void checkplan(const csvtable& techniquetable, const array1<float>& stocks,
                const planningproblem& problem);
 
 }  // namespace ostrel

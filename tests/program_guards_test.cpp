@@ -199,14 +199,16 @@ TEST(Guards, CheckPlanAllowsRoundingAndNoMore) {
     problem.intensities[1] = r.intensity;
     problem.multipliers = array1<float>("multipliers", 0, 1);
     problem.multipliers[0] = r.valuation;
-    asreadmodel model;
-    model.inputs = {{1, 0, 1.0f}};
-    model.stocks = array1<float>("stocks", 0, 1);
-    model.stocks[0] = r.stock;
+    // The technique's input of x, stored negated, and its output of y.
+    problem.techniques = array3<float>("techniques", 1, 1, 0, 1, 0, 1);
+    problem.techniques(1, 1, 0) = -1.0f;
+    problem.techniques(1, 0, 1) = 1.0f;
+    array1<float> stocks("stocks", 0, 1);
+    stocks[0] = r.stock;
     if (r.passes) {
-      EXPECT_NO_THROW(checkplan(techniques, model, problem));
+      EXPECT_NO_THROW(checkplan(techniques, stocks, problem));
     } else {
-      EXPECT_THROW(checkplan(techniques, model, problem), unplannable);
+      EXPECT_THROW(checkplan(techniques, stocks, problem), unplannable);
     }
   }
 }
