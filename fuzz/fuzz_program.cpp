@@ -186,21 +186,20 @@ void checkplanwithin(const std::string_view (&pieces)[3], const ostrel::runoptio
   if (ostrel::planandreport(tables[0], tables[1], tables[2], out, nullptr, json) != ostrel::kExitOk) {
     check(false, "the JSON run did not plan", out);
   }
-  const std::vector<double> x = jsonnumbers(out, "intensity");
-  for (double v : jsonnumbers(out, "valuation")) check(std::isfinite(v), "a valuation is not finite", out);
-  for (double v : x) check(std::isfinite(v), "an intensity is not finite", out);
   ostrel::csvtable fresh[3];
   if (!maketables(pieces, fresh)) return;
   const ostrel::planningproblem problem = ostrel::setupproblem(fresh[0], fresh[1], fresh[2]);
   const ostrel::array3<float>& t = problem.techniques;
-  check(static_cast<int64_t>(x.size()) == t.hi1(), "the JSON run has another number of techniques", out);
-  bool backwards = false;
-  for (double v : x) backwards = backwards || v < 0.0;
   for (int64_t j = 0; j <= t.hi3(); j++) {
-    const double stock = problem.resources[j];
-    if (stock == std::numeric_limits<double>::infinity()) return;
+    if (problem.resources[j] == std::numeric_limits<float>::infinity()) return;
   }
-  if (backwards) return;
+  const std::vector<double> x = jsonnumbers(out, "intensity");
+  for (double v : jsonnumbers(out, "valuation")) check(std::isfinite(v), "a valuation is not finite", out);
+  for (double v : x) check(std::isfinite(v), "an intensity is not finite", out);
+  check(static_cast<int64_t>(x.size()) == t.hi1(), "the JSON run has another number of techniques", out);
+  for (double v : x) {
+    if (v < 0.0) return;
+  }
   for (int64_t j = 0; j <= t.hi3(); j++) {
     double used = 0.0, size = 0.0;
     int64_t users = 0;

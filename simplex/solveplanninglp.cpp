@@ -47,12 +47,15 @@ constexpr size_t kPresolveEntries = size_t{1} << 20;
 // after phase 2 when its plan misses the level.
 constexpr double kCleanupTolerance = 1e-10;
 
-// The program as the solver gets it: each target row divided by its target
-// and each stock row by its stock, so that a row's dual is its share of the
-// level; each technique's column multiplied by the most that the technique
-// could run within the stocks, so that its reduced cost is the most its
-// dual slack could add to the level.  The solver's tolerances, which are
-// absolute, then bound what its errors can do to the level.
+// The program as the solver gets it: each stock row divided by its stock;
+// each technique's column multiplied by the most that the technique could
+// run within the stocks, so that its reduced cost is the most its dual
+// slack could add to the level; the level's column multiplied by an upper
+// bound on the level, and each target row divided by its target times that
+// bound (or by more, see scale), so that a row's dual is its share of the
+// level in the solver's units.  The solver's tolerances, which are
+// absolute, then bound what its errors can do to the level, in whatever
+// units the tables are written.
 //
 // A stock that one technique alone uses (a capacity, say) goes to the
 // solver as an upper bound on that technique's column, and its row as a
@@ -121,7 +124,7 @@ scaledlp scale(const planninglp& lp) {
       any = std::fmax(any, std::fabs(a));
       if (!lp.istargetrow(static_cast<int64_t>(r)) && lp.rowbound[r] > 0.0) use = std::fmax(use, a);
     }
-    // The level's column stays as it is: its entries are -1.
+    // The level's column is scaled below.
     if (c < static_cast<size_t>(lp.techniques)) {
       bounded[c] = use > 0.0;
       if (use > 0.0) {
@@ -166,7 +169,8 @@ scaledlp scale(const planninglp& lp) {
       const int32_t r = lp.row[static_cast<size_t>(e)];
       if (!lp.istargetrow(r)) continue;
       double& l = largestentry[static_cast<size_t>(r)];
-      l = std::fmax(l, std::fabs(lp.value[static_cast<size_t>(e)] * s.rowscale[static_cast<size_t>(r)] * s.colscale[c]));
+      const double a = lp.value[static_cast<size_t>(e)] * s.rowscale[static_cast<size_t>(r)] * s.colscale[c];
+      l = std::fmax(l, std::fabs(a));
     }
   }
   for (size_t r = 0; r < static_cast<size_t>(lp.targetrows); r++) {
@@ -283,11 +287,11 @@ std::vector<double> scaledplan(const planninglp& lp, const scaledlp& s, const Cl
 
 // Raises `plan` where a target row falls short of `level`: by the
 // shortfall, on the technique that makes the most of that product for its
-// reach, among those whose every stock is above 0.  The solver's tolerances are absolute, and a row whose target is
-// tiny next to what its techniques make (one that does not bind) can be
-// left short by far less than them and far more than the certificate
-// allows; the stock this takes is as tiny, and the certificate judges the
-// plan either way.
+// reach, among those whose every stock is above 0.  The solver's
+// tolerances are absolute, and a row whose target is tiny next to what its
+// techniques make (one that does not bind) can be left short by far less
+// than them and far more than the certificate allows; the stock this takes
+// is as tiny, and the certificate judges the plan either way.
 void topup(const planninglp& lp, const scaledlp& s, std::vector<double>& plan, double level) {
   const size_t targetrows = static_cast<size_t>(lp.targetrows);
   std::vector<long double> made(targetrows, 0.0L);
