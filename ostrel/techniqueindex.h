@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "common/checkedarray.h"
+#include "model/model.h"
 
 namespace ostrel {
 
@@ -38,6 +39,10 @@ struct techniqueindex {
   array1<int64_t> segmentstart;  // [1..T+1]
   array1<int32_t> segmentfrom;   // [runs]
   array1<int32_t> segmentto;     // [runs]
+  // The coefficients over the runs, zeros included: run s's product j is
+  // segmentcoefficients[segmentbase[s] + j - segmentfrom[s]].
+  array1<int64_t> segmentbase;          // [0..runs]
+  array1<float> segmentcoefficients;    // [covered products]
   // The non-zero outputs (layer 0) of each technique.
   array1<int64_t> outputstart;      // [1..T+1] technique t's first entry
   array1<int32_t> outputproducts;   // [entries] product j of each
@@ -110,9 +115,11 @@ constexpr int64_t kSegmentGap = 16;
 // group of four and what is left over after the groups.
 constexpr int64_t kRunCost = 4;
 
-// Indexes `techniques` [1..T, 0..1, 0..K].  A zero test: -0.0 counts as zero,
-// NaN as non-zero.
-techniqueindex indextechniques(const array3<float>& techniques);
+// Indexes the model `techniques`.  A zero test: -0.0 counts as zero, NaN as
+// non-zero.  zeros[j] is what a coefficient of product j that the model does
+// not hold stands for within a run (the rescaled zero); +0.0 when `zeros`
+// is empty.  REQUIRES: zeros is empty or has K + 1 entries.
+techniqueindex indextechniques(const model& techniques, const array1<float>& zeros = {});
 
 }  // namespace ostrel
 

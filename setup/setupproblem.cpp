@@ -18,61 +18,67 @@ void requiredatarow(const csvtable& table, const char* what) {
   }
 }
 
-// Fills the technique array `table` [1..T, 0..1, 0..r-1] from the body
-// rows that `body` reads.  Body rows 1..r are the inputs of product 0..r-1
-// (layer 1, stored negated), rows r+1..2r its outputs (layer 0).  Technique
-// t's layer s is the row starting at ((t - 1) * 2 + s) * r.  Body rows are
-// read kBlock at a time, so that each technique's row is written kBlock
-// floats in a run rather than one float per body row.
-void techniquesfrombody(bodyreader& body, int64_t t_count, int64_t r, float* table) {
-  constexpr int64_t kBlock = 16;
-  std::vector<float> block(static_cast<size_t>(std::min(kBlock, r) * t_count));
-  for (int64_t layer : {1, 0}) {
-    for (int64_t first = 0; first < r; first += kBlock) {
-      const int64_t count = std::min(kBlock, r - first);
-      for (int64_t b = 0; b < count; ++b) body.next(block.data() + b * t_count);
-      for (int64_t t = 1; t <= t_count; ++t) {
-        float* row = table + ((t - 1) * 2 + layer) * r + first;
-        const float* column = block.data() + (t - 1);
-        for (int64_t b = 0; b < count; ++b) {
-          // 0.0 - 0.0 keeps a zero input at +0.0.
-          row[b] = layer == 1 ? 0.0f - column[b * t_count] : column[b * t_count];
-        }
-      }
+// The model from the body rows that `body` reads.  Body rows 1..r are the
+// inputs of products 0..r-1, rows r+1..2r their outputs.  The rows are read
+// in order and their non-zeros gathered per layer, products upwards; a
+// stable count by technique then lays them out technique by technique.
+model modelfrombody(bodyreader& body, int64_t t_count, int64_t r) {
+  struct entry {
+    int32_t technique;
+    int32_t product;
+    float value;
+  };
+  std::vector<float> row(static_cast<size_t>(r > 0 ? t_count : 0));
+  std::vector<entry> inputs, outputs;
+  for (int64_t i = 0; i < 2 * r; ++i) {
+    body.next(row.data());
+    std::vector<entry>& list = i < r ? inputs : outputs;
+    const auto j = static_cast<int32_t>(i < r ? i : i - r);
+    for (int64_t t = 1; t <= t_count; ++t) {
+      const float x = row[static_cast<size_t>(t - 1)];
+      if (x != 0.0f) list.push_back({static_cast<int32_t>(t), j, x});
     }
   }
+  model m = emptymodel(t_count, r);
+  auto lay = [&](const std::vector<entry>& list, std::vector<int64_t>& start,
+                 std::vector<int32_t>& product, std::vector<float>& amount, bool negate) {
+    for (const entry& e : list) start[static_cast<size_t>(e.technique) + 1]++;
+    for (int64_t t = 1; t <= t_count; ++t) start[t + 1] += start[t];
+    product.resize(list.size());
+    amount.resize(list.size());
+    std::vector<int64_t> next(start.begin(), start.end());
+    for (const entry& e : list) {
+      const auto at = static_cast<size_t>(next[static_cast<size_t>(e.technique)]++);
+      product[at] = e.product;
+      // 0.0 - x, as inputs are stored.
+      amount[at] = negate ? 0.0f - e.value : e.value;
+    }
+  };
+  lay(inputs, m.inputstart, m.inputproduct, m.inputamount, true);
+  lay(outputs, m.outputstart, m.outputproduct, m.outputamount, false);
+  return m;
 }
 
-// The technique array [1..T, 0..1, 0..r-1] made in place from the body
-// columns of a tree that holds its body apart: column t holds technique t's
-// body rows from element (t - 1) x stride on, rows 1..r its inputs and rows
-// r+1..2r its outputs.  Technique t's layer s becomes the row starting at
-// ((t - 1) * 2 + s) * r; as stride >= 2r, that is never after where the
-// technique's column starts, so the techniques are moved down in order,
-// each over itself or over columns already moved.  The values are those of
-// techniquesfrombody, bit for bit.
-array3<float> techniquesfromcolumns(csvtree& tree, int64_t t_count, int64_t r) {
+// The model from the body columns of a tree that holds its body apart:
+// column t holds technique t's body rows from element (t - 1) x stride on,
+// rows 1..r its inputs and rows r+1..2r its outputs.
+model modelfromcolumns(csvtree& tree, int64_t t_count, int64_t r) {
   int64_t stride = 0;
   std::vector<float, hugepageallocator<float>> columns = tree.takebody(stride);
-  std::vector<float> inputs(static_cast<size_t>(r));
-  float* table = columns.data();
+  model m = emptymodel(t_count, r);
   for (int64_t t = 1; t <= t_count; ++t) {
-    const float* column = table + (t - 1) * stride;
-    float* outputs = table + (t - 1) * 2 * r;
-    std::copy(column, column + r, inputs.data());
-    std::copy(column + r, column + 2 * r, outputs);  // downwards: never over what is still to be read
-    // 0.0 - 0.0 keeps a zero input at +0.0.
-    for (int64_t j = 0; j < r; ++j) outputs[r + j] = 0.0f - inputs[static_cast<size_t>(j)];
+    const float* column = columns.data() + (t - 1) * stride;
+    appendinputs(m, t, column, r);
+    appendoutputs(m, t, column + r, r);
   }
-  return array3<float>("techniques", 1, t_count, 0, 1, 0, r - 1, std::move(columns));
+  return m;
 }
 
 }  // namespace
 
 planningproblem setupproblem(csvtable& techniquetable, const csvtable& targettable,
                              const csvtable& resourcetable) {
-  // The technique table's body goes from its tree straight into the
-  // technique array, so the program never holds it twice.
+  // The technique table's body goes from its tree into the model.
   bodyreader body(techniquetable.tree);
   const array2<float>& gd = targettable.data;
   const array2<float>& rd = resourcetable.data;
@@ -86,15 +92,8 @@ planningproblem setupproblem(csvtable& techniquetable, const csvtable& targettab
   requiredatarow(resourcetable, "resource");
 
   planningproblem p;
-  if (techniquetable.tree.bodyapart()) {
-    // The columns are the array already, but for the order within each
-    // technique: nothing more is allocated.
-    checkallocation("techniques", t_count, 2 * r, sizeof(float));
-    p.techniques = techniquesfromcolumns(techniquetable.tree, t_count, r);
-  } else {
-    p.techniques = array3<float>("techniques", 1, t_count, 0, 1, 0, r - 1);
-    techniquesfrombody(body, t_count, r, p.techniques.data());
-  }
+  p.techniques = techniquetable.tree.bodyapart() ? modelfromcolumns(techniquetable.tree, t_count, r)
+                                                 : modelfrombody(body, t_count, r);
 
   p.targets = array1<float>("targets", 0, n - 1);
   for (int64_t j = 0; j <= n - 1; ++j) p.targets[j] = gd(1, j + 1);
