@@ -59,17 +59,54 @@ model modelfrombody(bodyreader& body, int64_t t_count, int64_t r) {
   return m;
 }
 
-// The model from the body columns of a tree that holds its body apart:
-// column t holds technique t's body rows from element (t - 1) x stride on,
-// rows 1..r its inputs and rows r+1..2r its outputs.
-model modelfromcolumns(csvtree& tree, int64_t t_count, int64_t r) {
-  int64_t stride = 0;
-  std::vector<float, hugepageallocator<float>> columns = tree.takebody(stride);
+// The model from the sparse body of a tree that holds its body apart: body
+// rows 1..r the inputs of products 0..r-1, rows r+1..2r their outputs,
+// column t technique t.  Counted per technique first, then laid out rows
+// upwards, so that each technique's products come out upwards; the body is
+// given back row by row as it goes (its entries are dropped at the end).
+model modelfromsparsebody(csvtree& tree, int64_t t_count, int64_t r) {
+  sparsebody body = tree.takebody();
   model m = emptymodel(t_count, r);
+  const int64_t rows = std::min<int64_t>(2 * r, body.rows);
+  const uint32_t* rowstart = body.rowstart.data();
+  const int32_t* column = body.column.data();
+  const float* value = body.value.data();
+  // A -0.0 cell is kept in the body but is no coefficient.
+  for (int64_t i = 0; i < rows; ++i) {
+    std::vector<int64_t>& start = i < r ? m.inputstart : m.outputstart;
+    for (int64_t e = rowstart[i]; e < int64_t{rowstart[i + 1]}; ++e) {
+      if (value[e] != 0.0f && column[e] <= t_count) start[static_cast<size_t>(column[e]) + 1]++;
+    }
+  }
   for (int64_t t = 1; t <= t_count; ++t) {
-    const float* column = columns.data() + (t - 1) * stride;
-    appendinputs(m, t, column, r);
-    appendoutputs(m, t, column + r, r);
+    m.inputstart[t + 1] += m.inputstart[t];
+    m.outputstart[t + 1] += m.outputstart[t];
+  }
+  checkallocation("model inputs", m.inputstart[t_count + 1], sizeof(int32_t) + sizeof(float));
+  checkallocation("model outputs", m.outputstart[t_count + 1], sizeof(int32_t) + sizeof(float));
+  m.inputproduct.resize(static_cast<size_t>(m.inputstart[t_count + 1]));
+  m.inputamount.resize(m.inputproduct.size());
+  m.outputproduct.resize(static_cast<size_t>(m.outputstart[t_count + 1]));
+  m.outputamount.resize(m.outputproduct.size());
+  std::vector<int64_t> nextinput(m.inputstart.begin(), m.inputstart.end() - 1);
+  std::vector<int64_t> nextoutput(m.outputstart.begin(), m.outputstart.end() - 1);
+  for (int64_t i = 0; i < rows; ++i) {
+    const bool input = i < r;
+    const auto product = static_cast<int32_t>(input ? i : i - r);
+    for (int64_t e = rowstart[i]; e < int64_t{rowstart[i + 1]}; ++e) {
+      const float x = value[e];
+      if (x == 0.0f || column[e] > t_count) continue;
+      const auto t = static_cast<size_t>(column[e]);
+      if (input) {
+        const auto at = static_cast<size_t>(nextinput[t]++);
+        m.inputproduct[at] = product;
+        m.inputamount[at] = 0.0f - x;  // stored negated
+      } else {
+        const auto at = static_cast<size_t>(nextoutput[t]++);
+        m.outputproduct[at] = product;
+        m.outputamount[at] = x;
+      }
+    }
   }
   return m;
 }
@@ -92,8 +129,9 @@ planningproblem setupproblem(csvtable& techniquetable, const csvtable& targettab
   requiredatarow(resourcetable, "resource");
 
   planningproblem p;
-  p.techniques = techniquetable.tree.bodyapart() ? modelfromcolumns(techniquetable.tree, t_count, r)
-                                                 : modelfrombody(body, t_count, r);
+  p.techniques = techniquetable.tree.bodyapart()
+                     ? modelfromsparsebody(techniquetable.tree, t_count, r)
+                     : modelfrombody(body, t_count, r);
 
   p.targets = array1<float>("targets", 0, n - 1);
   for (int64_t j = 0; j <= n - 1; ++j) p.targets[j] = gd(1, j + 1);
