@@ -21,21 +21,18 @@ void appendrow(std::vector<int64_t>& start, std::vector<int32_t>& product,
   start[static_cast<size_t>(t + 1)] = static_cast<int64_t>(product.size());
 }
 
-// Technique t's amount for product j in one direction, or `none`.
-float lookup(const std::vector<int64_t>& start, const std::vector<int32_t>& product,
-             const std::vector<float>& amount, int64_t t, int64_t j) {
-  const auto first = product.begin() + start[static_cast<size_t>(t)];
-  const auto last = product.begin() + start[static_cast<size_t>(t + 1)];
-  const auto at = std::lower_bound(first, last, static_cast<int32_t>(j));
-  if (at == last || *at != j) return 0.0f;
-  return amount[static_cast<size_t>(at - product.begin())];
-}
-
 void checktechnique(const model& m, int64_t t, const char* what) {
   if (t < 1 || t > m.techniques) throwrangeerror(what, 1, t, 1, m.techniques);
 }
 
 }  // namespace
+
+int64_t findentry(const modelside& side, int64_t t, int64_t j) {
+  const int32_t* first = side.product + side.start[t];
+  const int32_t* last = side.product + side.start[t + 1];
+  const int32_t* at = std::lower_bound(first, last, static_cast<int32_t>(j));
+  return at != last && *at == j ? at - side.product : -1;
+}
 
 model emptymodel(int64_t techniques, int64_t products) {
   extent("techniques", 1, techniques);
@@ -96,13 +93,15 @@ void appendinputs(model& m, int64_t t, const float* row, int64_t n) {
 float outputof(const model& m, int64_t t, int64_t j) {
   checktechnique(m, t, "outputs");
   if (j < 0 || j >= m.products) throwrangeerror("outputs", 2, j, 0, m.products - 1);
-  return lookup(m.outputstart, m.outputproduct, m.outputamount, t, j);
+  const int64_t e = findentry(outputsof(m), t, j);
+  return e >= 0 ? m.outputamount[static_cast<size_t>(e)] : 0.0f;
 }
 
 float inputof(const model& m, int64_t t, int64_t j) {
   checktechnique(m, t, "inputs");
   if (j < 0 || j >= m.products) throwrangeerror("inputs", 2, j, 0, m.products - 1);
-  return lookup(m.inputstart, m.inputproduct, m.inputamount, t, j);
+  const int64_t e = findentry(inputsof(m), t, j);
+  return e >= 0 ? m.inputamount[static_cast<size_t>(e)] : 0.0f;
 }
 
 array3<float> densefrommodel(const model& m) {

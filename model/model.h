@@ -39,6 +39,24 @@ struct model {
   int64_t inputcount() const { return static_cast<int64_t>(inputproduct.size()); }
 };
 
+// One direction of a model, outputs or inputs, as its three arrays: for
+// the loops that walk a technique's entries.
+struct modelside {
+  const int64_t* start;    // technique t's entries are start[t] .. start[t + 1] - 1
+  const int32_t* product;  // products strictly upwards within a technique
+  const float* amount;
+};
+inline modelside outputsof(const model& m) {
+  return {m.outputstart.data(), m.outputproduct.data(), m.outputamount.data()};
+}
+inline modelside inputsof(const model& m) {
+  return {m.inputstart.data(), m.inputproduct.data(), m.inputamount.data()};
+}
+
+// The entry of technique t for product j in `side`, or -1 when there is
+// none (a binary search).  REQUIRES: 1 <= t <= T.
+int64_t findentry(const modelside& side, int64_t t, int64_t j);
+
 // One (technique, product) pair of a model: what the technique uses and
 // makes of the product, as read (`uses` not negated).
 struct modelentry {

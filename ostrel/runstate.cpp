@@ -1,8 +1,6 @@
 // Setting up and releasing the working state of a run.
 #include "ostrel/runstate.h"
 
-#include <algorithm>
-
 namespace ostrel {
 
 runstate::runstate(array1<int64_t>& outputindex, model& techniques,
@@ -105,41 +103,29 @@ int64_t runstate::findfirstinput() const {
   // never above 0, nor is the rescaled zero (a zero or NaN), so only the
   // model's entries are looked at.
   int64_t r = K();
-  const int64_t* start = techniques.inputstart.data();
+  const modelside in = inputsof(techniques);
   for (int64_t t = 1; t <= T(); t++) {
-    for (int64_t e = start[t]; e < start[t + 1]; e++) {
-      const int64_t j = techniques.inputproduct[static_cast<size_t>(e)];
-      if (j >= r) break;
-      if (techniques.inputamount[static_cast<size_t>(e)] > 0.0f) r = j;
+    for (int64_t e = in.start[t]; e < in.start[t + 1] && in.product[e] < r; e++) {
+      if (in.amount[e] > 0.0f) r = in.product[e];
     }
   }
   return r;
 }
 
 float runstate::coefficient(int64_t t, int layer, int64_t j) const {
-  const std::vector<int64_t>& start = layer == 0 ? techniques.outputstart : techniques.inputstart;
-  const std::vector<int32_t>& product =
-      layer == 0 ? techniques.outputproduct : techniques.inputproduct;
-  const std::vector<float>& amount = layer == 0 ? techniques.outputamount : techniques.inputamount;
   if (t < 1 || t > T()) throwrangeerror("techniques", 1, t, 1, T());
   if (j < 0 || j > K()) throwrangeerror("techniques", 3, j, 0, K());
-  const auto first = product.begin() + start[static_cast<size_t>(t)];
-  const auto last = product.begin() + start[static_cast<size_t>(t + 1)];
-  const auto at = std::lower_bound(first, last, static_cast<int32_t>(j));
-  if (at != last && *at == j) return amount[static_cast<size_t>(at - product.begin())];
+  const modelside side = layer == 0 ? outputsof(techniques) : inputsof(techniques);
+  const int64_t e = findentry(side, t, j);
+  if (e >= 0) return side.amount[e];
   return scaledzeros.empty() ? 0.0f : scaledzeros[j];
 }
 
 const float* runstate::wholerow(int64_t t, int layer) {
-  const std::vector<int64_t>& start = layer == 0 ? techniques.outputstart : techniques.inputstart;
-  const std::vector<int32_t>& product =
-      layer == 0 ? techniques.outputproduct : techniques.inputproduct;
-  const std::vector<float>& amount = layer == 0 ? techniques.outputamount : techniques.inputamount;
+  const modelside side = layer == 0 ? outputsof(techniques) : inputsof(techniques);
   float* row = rowscratch.data();
   for (int64_t j = 0; j <= K(); j++) row[j] = scaledzeros.empty() ? 0.0f : scaledzeros[j];
-  for (int64_t e = start[static_cast<size_t>(t)]; e < start[static_cast<size_t>(t + 1)]; e++) {
-    row[product[static_cast<size_t>(e)]] = amount[static_cast<size_t>(e)];
-  }
+  for (int64_t e = side.start[t]; e < side.start[t + 1]; e++) row[side.product[e]] = side.amount[e];
   return row;
 }
 

@@ -24,12 +24,8 @@ lpfailure refuse(const model& techniques, const array1<float>& targets,
                  const array1<float>& resources, std::vector<char>& used) {
   const int64_t T = techniques.T();
   const int64_t products = techniques.products;
-  const int64_t* instart = techniques.inputstart.data();
-  const int32_t* inproduct = techniques.inputproduct.data();
-  const float* negatedinput = techniques.inputamount.data();
-  const int64_t* outstart = techniques.outputstart.data();
-  const int32_t* outproduct = techniques.outputproduct.data();
-  const float* output = techniques.outputamount.data();
+  const modelside in = inputsof(techniques);  // stored negated
+  const modelside out = outputsof(techniques);
 
   used.assign(static_cast<size_t>(products), 0);
   for (int64_t j = 0; j < products; j++) {
@@ -44,20 +40,20 @@ lpfailure refuse(const model& techniques, const array1<float>& targets,
   // not hold is a finite zero.
   std::vector<char> givenback(static_cast<size_t>(products), 0);
   for (int64_t t = 1; t <= T; t++) {
-    for (int64_t e = instart[t]; e < instart[t + 1]; e++) {
-      if (!std::isfinite(negatedinput[e])) {
-        return notfinite(lpfailure::cell::input, t, inproduct[e], 0.0f - negatedinput[e]);
+    for (int64_t e = in.start[t]; e < in.start[t + 1]; e++) {
+      if (!std::isfinite(in.amount[e])) {
+        return notfinite(lpfailure::cell::input, t, in.product[e], 0.0f - in.amount[e]);
       }
     }
-    for (int64_t e = outstart[t]; e < outstart[t + 1]; e++) {
-      if (!std::isfinite(output[e])) {
-        return notfinite(lpfailure::cell::output, t, outproduct[e], output[e]);
+    for (int64_t e = out.start[t]; e < out.start[t + 1]; e++) {
+      if (!std::isfinite(out.amount[e])) {
+        return notfinite(lpfailure::cell::output, t, out.product[e], out.amount[e]);
       }
     }
-    for (int64_t e = instart[t]; e < instart[t + 1]; e++) {
-      const auto j = static_cast<size_t>(inproduct[e]);
-      used[j] |= static_cast<char>(negatedinput[e] != 0.0f);
-      givenback[j] |= static_cast<char>(negatedinput[e] > 0.0f);
+    for (int64_t e = in.start[t]; e < in.start[t + 1]; e++) {
+      const auto j = static_cast<size_t>(in.product[e]);
+      used[j] |= static_cast<char>(in.amount[e] != 0.0f);
+      givenback[j] |= static_cast<char>(in.amount[e] > 0.0f);
     }
   }
 
@@ -70,13 +66,13 @@ lpfailure refuse(const model& techniques, const array1<float>& targets,
   }
   for (int64_t t = 1; t <= T; t++) {
     bool usesstock = false;
-    for (int64_t e = instart[t]; e < instart[t + 1] && !usesstock; e++) {
-      usesstock = negatedinput[e] < 0.0f;
+    for (int64_t e = in.start[t]; e < in.start[t + 1] && !usesstock; e++) {
+      usesstock = in.amount[e] < 0.0f;
     }
     if (usesstock) continue;
-    for (int64_t e = outstart[t]; e < outstart[t + 1]; e++) {
-      const int64_t j = outproduct[e];
-      if (output[e] > 0.0f && targets[j] > 0.0f) {
+    for (int64_t e = out.start[t]; e < out.start[t + 1]; e++) {
+      const int64_t j = out.product[e];
+      if (out.amount[e] > 0.0f && targets[j] > 0.0f) {
         lpfailure f;
         f.what = lpfailure::kind::freetechnique;
         f.technique = t;
@@ -112,12 +108,8 @@ lpfailure buildplanninglp(const model& techniques, const array1<float>& targets,
   if (!failure.ok()) return failure;
   const int64_t T = techniques.T();
   const int64_t products = techniques.products;
-  const int64_t* instart = techniques.inputstart.data();
-  const int32_t* inproduct = techniques.inputproduct.data();
-  const float* negatedinput = techniques.inputamount.data();
-  const int64_t* outstart = techniques.outputstart.data();
-  const int32_t* outproduct = techniques.outputproduct.data();
-  const float* output = techniques.outputamount.data();
+  const modelside in = inputsof(techniques);  // stored negated
+  const modelside out = outputsof(techniques);
 
   lp = planninglp();
   lp.techniques = T;
@@ -143,29 +135,29 @@ lpfailure buildplanninglp(const model& techniques, const array1<float>& targets,
   // count fits the solver's 32-bit indices.
   size_t entries = static_cast<size_t>(lp.targetrows);
   for (int64_t e = 0; e < techniques.outputcount(); e++) {
-    entries += targetrow[static_cast<size_t>(outproduct[e])] >= 0 && output[e] != 0.0f;
+    entries += targetrow[static_cast<size_t>(out.product[e])] >= 0 && out.amount[e] != 0.0f;
   }
   for (int64_t e = 0; e < techniques.inputcount(); e++) {
-    entries += stockrow[static_cast<size_t>(inproduct[e])] >= 0 && negatedinput[e] != 0.0f;
+    entries += stockrow[static_cast<size_t>(in.product[e])] >= 0 && in.amount[e] != 0.0f;
   }
   lp.row.reserve(entries);
   lp.value.reserve(entries);
   lp.start.reserve(static_cast<size_t>(T) + 2);
   lp.start.push_back(0);
   for (int64_t t = 1; t <= T; t++) {
-    for (int64_t e = outstart[t]; e < outstart[t + 1]; e++) {
-      const int32_t r = targetrow[static_cast<size_t>(outproduct[e])];
-      if (r >= 0 && output[e] != 0.0f) {
+    for (int64_t e = out.start[t]; e < out.start[t + 1]; e++) {
+      const int32_t r = targetrow[static_cast<size_t>(out.product[e])];
+      if (r >= 0 && out.amount[e] != 0.0f) {
         lp.row.push_back(r);
-        lp.value.push_back(output[e]);
+        lp.value.push_back(out.amount[e]);
       }
     }
-    for (int64_t e = instart[t]; e < instart[t + 1]; e++) {
-      const int32_t r = stockrow[static_cast<size_t>(inproduct[e])];
-      if (r >= 0 && negatedinput[e] != 0.0f) {
+    for (int64_t e = in.start[t]; e < in.start[t + 1]; e++) {
+      const int32_t r = stockrow[static_cast<size_t>(in.product[e])];
+      if (r >= 0 && in.amount[e] != 0.0f) {
         lp.row.push_back(r);
         // Negating back is exact.
-        lp.value.push_back(-negatedinput[e]);
+        lp.value.push_back(-in.amount[e]);
       }
     }
     lp.start.push_back(static_cast<int32_t>(lp.row.size()));
