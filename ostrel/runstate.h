@@ -240,7 +240,7 @@ class runstate {
   // claimheapspace from the table as the run sees it, rescaling done.
   techniqueindex index;
   array1<float> techniquevalues;  // [1..T] each technique's output value, per redistribution
-  array1<float> mainoutputs;      // [1..T] techniques(t, 0, outputindex[t])
+  array1<float> mainoutputs;      // [1..T] coefficient(t, 0, outputindex[t])
   // The techniques whose value is not NaN, highest value first and upwards
   // among equal values (+0 and -0 alike): valueorder[0..rankedtechniques - 1].
   // valuerunend[s] is one past the last position whose technique has the
@@ -275,7 +275,7 @@ class runstate {
   bool availabilitynotnegative = false;
 
   // Product j's non-zero inputs, techniques upwards: technique[i] with
-  // coefficient[i] = techniques(technique[i], 1, j), for i in 0..size-1.
+  // coefficient[i] = coefficient(technique[i], 1, j), for i in 0..size-1.
   // The first optimiser's fast forms read the index only through columnof
   // and rowof.
   struct column {
@@ -291,7 +291,7 @@ class runstate {
   }
 
   // Technique t's non-zero inputs, products upwards: product[i] with
-  // coefficient[i] = techniques(t, 1, product[i]), for i in 0..size-1.
+  // coefficient[i] = coefficient(t, 1, product[i]), for i in 0..size-1.
   struct row {
     const int32_t* product;
     const float* coefficient;
@@ -311,7 +311,7 @@ class runstate {
   struct scooptechnique {
     float intensity;   // intensities[t] and
     float multiplier;  // multipliers[o] that the measures below are for
-    float main;        // techniques(t, 0, o)
+    float main;        // coefficient(t, 0, o)
     float value;       // (main x multiplier) x intensity, as mostproductivetechniquefor forms it
     float loss;        // ((main x intensity) x kMarginalShare) x multiplier: t's loss term
   };

@@ -29,7 +29,7 @@ struct techniqueindex {
   // The non-zero inputs (layer 1) of each technique.
   array1<int64_t> inputstart;       // [1..T+1] technique t's first entry
   array1<int32_t> inputproducts;    // [entries] product j of each
-  array1<float> inputcoefficients;  // [entries] techniques(t, 1, j) of each
+  array1<float> inputcoefficients;  // [entries] coefficient(t, 1, j) of each
   // The inputs of the techniques that are swept rather than walked, as runs
   // of products: technique t's runs are segmentstart[t] .. segmentstart[t + 1]
   // - 1, run s the products segmentfrom[s] .. segmentto[s] - 1, upwards.  A
@@ -46,11 +46,11 @@ struct techniqueindex {
   // The non-zero outputs (layer 0) of each technique.
   array1<int64_t> outputstart;      // [1..T+1] technique t's first entry
   array1<int32_t> outputproducts;   // [entries] product j of each
-  array1<float> outputcoefficients; // [entries] techniques(t, 0, j) of each
+  array1<float> outputcoefficients; // [entries] coefficient(t, 0, j) of each
   // The non-zero inputs again, product by product.
   array1<int64_t> columnstart;         // [0..K+1] product j's first entry
   array1<int32_t> columntechniques;    // [entries] technique t of each
-  array1<float> columncoefficients;    // [entries] techniques(t, 1, j) of each
+  array1<float> columncoefficients;    // [entries] coefficient(t, 1, j) of each
   // The columns of each group of four products 4g..4g+3 (the groups below
   // K + 1) side by side, as far as the shortest of the four goes: entry
   // groupstart[g] + 4 s + l is entry columnstart[4 g + l] + s of the
@@ -58,7 +58,7 @@ struct techniqueindex {
   // unless productmajor.
   array1<int64_t> groupstart;         // [0..groups]
   array1<int32_t> grouptechniques;    // [entries] technique t of each
-  array1<float> groupcoefficients;    // [entries] techniques(t, 1, j) of each
+  array1<float> groupcoefficients;    // [entries] coefficient(t, 1, j) of each
   // The users of each product: its negative inputs, product by product.
   array1<int64_t> userstart;  // [0..K+1] product j's first entry
   array1<int32_t> users;      // [entries] technique t of each
