@@ -18,54 +18,31 @@ void requiredatarow(const csvtable& table, const char* what) {
   }
 }
 
-// The model from the body rows that `body` reads.  Body rows 1..r are the
-// inputs of products 0..r-1, rows r+1..2r their outputs.  The rows are read
-// in order and their non-zeros gathered per layer, products upwards; a
-// stable count by technique then lays them out technique by technique.
-model modelfrombody(bodyreader& body, int64_t t_count, int64_t r) {
-  struct entry {
-    int32_t technique;
-    int32_t product;
-    float value;
-  };
-  std::vector<float> row(static_cast<size_t>(r > 0 ? t_count : 0));
-  std::vector<entry> inputs, outputs;
-  for (int64_t i = 0; i < 2 * r; ++i) {
-    body.next(row.data());
-    std::vector<entry>& list = i < r ? inputs : outputs;
-    const auto j = static_cast<int32_t>(i < r ? i : i - r);
-    for (int64_t t = 1; t <= t_count; ++t) {
+// The body rows that `body` reads, kept by their cells that are not 0, as
+// a tree that holds its body apart keeps them.
+sparsebody sparsefrombody(bodyreader& body) {
+  sparsebody sparse;
+  sparse.rows = body.rows();
+  sparse.cols = body.cols();
+  std::vector<float> row(static_cast<size_t>(sparse.rows > 0 ? sparse.cols : 0));
+  sparse.rowstart.push_back(0);
+  while (body.next(row.data())) {
+    for (int64_t t = 1; t <= sparse.cols; ++t) {
       const float x = row[static_cast<size_t>(t - 1)];
-      if (x != 0.0f) list.push_back({static_cast<int32_t>(t), j, x});
+      if (x == 0.0f) continue;
+      sparse.column.push_back(static_cast<int32_t>(t));
+      sparse.value.push_back(x);
     }
+    sparse.rowstart.push_back(static_cast<uint32_t>(sparse.column.size()));
   }
-  model m = emptymodel(t_count, r);
-  auto lay = [&](const std::vector<entry>& list, std::vector<int64_t>& start,
-                 std::vector<int32_t>& product, std::vector<float>& amount, bool negate) {
-    for (const entry& e : list) start[static_cast<size_t>(e.technique) + 1]++;
-    for (int64_t t = 1; t <= t_count; ++t) start[t + 1] += start[t];
-    product.resize(list.size());
-    amount.resize(list.size());
-    std::vector<int64_t> next(start.begin(), start.end());
-    for (const entry& e : list) {
-      const auto at = static_cast<size_t>(next[static_cast<size_t>(e.technique)]++);
-      product[at] = e.product;
-      // 0.0 - x, as inputs are stored.
-      amount[at] = negate ? 0.0f - e.value : e.value;
-    }
-  };
-  lay(inputs, m.inputstart, m.inputproduct, m.inputamount, true);
-  lay(outputs, m.outputstart, m.outputproduct, m.outputamount, false);
-  return m;
+  return sparse;
 }
 
-// The model from the sparse body of a tree that holds its body apart: body
-// rows 1..r the inputs of products 0..r-1, rows r+1..2r their outputs,
-// column t technique t.  Counted per technique first, then laid out rows
-// upwards, so that each technique's products come out upwards; the body is
-// given back row by row as it goes (its entries are dropped at the end).
-model modelfromsparsebody(csvtree& tree, int64_t t_count, int64_t r) {
-  sparsebody body = tree.takebody();
+// The model from a sparse body: body rows 1..r the inputs of products
+// 0..r-1, rows r+1..2r their outputs, column t technique t.  Counted per
+// technique first, then laid out rows upwards, so that each technique's
+// products come out upwards.
+model modelfromsparsebody(const sparsebody& body, int64_t t_count, int64_t r) {
   model m = emptymodel(t_count, r);
   const int64_t rows = std::min<int64_t>(2 * r, body.rows);
   const uint32_t* rowstart = body.rowstart.data();
@@ -88,8 +65,11 @@ model modelfromsparsebody(csvtree& tree, int64_t t_count, int64_t r) {
   m.inputamount.resize(m.inputproduct.size());
   m.outputproduct.resize(static_cast<size_t>(m.outputstart[t_count + 1]));
   m.outputamount.resize(m.outputproduct.size());
-  std::vector<int64_t> nextinput(m.inputstart.begin(), m.inputstart.end() - 1);
-  std::vector<int64_t> nextoutput(m.outputstart.begin(), m.outputstart.end() - 1);
+  // start[t] serves as technique t's cursor, and ends at start[t + 1]: the
+  // starts are put back in place afterwards, so that nothing of the
+  // techniques' size is allocated twice.
+  int64_t* nextinput = m.inputstart.data();
+  int64_t* nextoutput = m.outputstart.data();
   for (int64_t i = 0; i < rows; ++i) {
     const bool input = i < r;
     const auto product = static_cast<int32_t>(input ? i : i - r);
@@ -108,6 +88,12 @@ model modelfromsparsebody(csvtree& tree, int64_t t_count, int64_t r) {
       }
     }
   }
+  for (int64_t t = t_count; t >= 1; --t) {
+    nextinput[t + 1] = nextinput[t];
+    nextoutput[t + 1] = nextoutput[t];
+  }
+  nextinput[1] = 0;
+  nextoutput[1] = 0;
   return m;
 }
 
@@ -129,9 +115,12 @@ planningproblem setupproblem(csvtable& techniquetable, const csvtable& targettab
   requiredatarow(resourcetable, "resource");
 
   planningproblem p;
-  p.techniques = techniquetable.tree.bodyapart()
-                     ? modelfromsparsebody(techniquetable.tree, t_count, r)
-                     : modelfrombody(body, t_count, r);
+  // The body is taken from the tree, or read from it row by row, and
+  // dropped once the model is made.
+  p.techniques = modelfromsparsebody(techniquetable.tree.bodyapart()
+                                         ? techniquetable.tree.takebody()
+                                         : sparsefrombody(body),
+                                     t_count, r);
 
   p.targets = array1<float>("targets", 0, n - 1);
   for (int64_t j = 0; j <= n - 1; ++j) p.targets[j] = gd(1, j + 1);
