@@ -9,13 +9,11 @@ namespace {
 // Appends the entries of row[0..n-1] that are not 0 to one direction of the
 // model and closes technique t's range.
 void appendrow(std::vector<int64_t>& start, std::vector<int32_t>& product,
-               std::vector<float>& amount, int64_t t, const float* row, int64_t n, bool negate) {
+               std::vector<float>& amount, int64_t t, const float* row, int64_t n) {
   for (int64_t j = 0; j < n; ++j) {
-    const float x = row[j];
-    if (x != 0.0f) {
+    if (row[j] != 0.0f) {
       product.push_back(static_cast<int32_t>(j));
-      // 0.0 - x, as the method has always negated an input.
-      amount.push_back(negate ? 0.0f - x : x);
+      amount.push_back(row[j]);
     }
   }
   start[static_cast<size_t>(t + 1)] = static_cast<int64_t>(product.size());
@@ -82,14 +80,6 @@ model modelfromentries(int64_t techniques, int64_t products,
   return m;
 }
 
-void appendoutputs(model& m, int64_t t, const float* row, int64_t n) {
-  appendrow(m.outputstart, m.outputproduct, m.outputamount, t, row, n, false);
-}
-
-void appendinputs(model& m, int64_t t, const float* row, int64_t n) {
-  appendrow(m.inputstart, m.inputproduct, m.inputamount, t, row, n, true);
-}
-
 float outputof(const model& m, int64_t t, int64_t j) {
   checktechnique(m, t, "outputs");
   if (j < 0 || j >= m.products) throwrangeerror("outputs", 2, j, 0, m.products - 1);
@@ -125,8 +115,8 @@ model modelfromdense(const array3<float>& techniques) {
     const float* o = techniques.data() + ((t - 1) * 2) * n;
     const float* c = o + n;
     // Already negated: kept as they are.
-    appendrow(m.outputstart, m.outputproduct, m.outputamount, t, o, n, false);
-    appendrow(m.inputstart, m.inputproduct, m.inputamount, t, c, n, false);
+    appendrow(m.outputstart, m.outputproduct, m.outputamount, t, o, n);
+    appendrow(m.inputstart, m.inputproduct, m.inputamount, t, c, n);
   }
   return m;
 }

@@ -76,14 +76,6 @@ model emptymodel(int64_t techniques, int64_t products);
 model modelfromentries(int64_t techniques, int64_t products,
                        const std::vector<modelentry>& entries);
 
-// Appends technique `t`'s outputs or inputs: every entry j of row[0..n-1]
-// that is not 0, products upwards, the input amounts negated as 0.0f - x
-// from `inputs` given as read.  REQUIRES: techniques 1..t-1 are complete and
-// t is the next; appendoutputs(t, ...) and appendinputs(t, ...) both run
-// for every t, in any order per technique.
-void appendoutputs(model& m, int64_t t, const float* row, int64_t n);
-void appendinputs(model& m, int64_t t, const float* row, int64_t n);
-
 // What technique t makes of product j, or 0 when that is no entry: the
 // checked lookup that plain forms and tests use (a binary search).
 float outputof(const model& m, int64_t t, int64_t j);
