@@ -3,9 +3,9 @@
 // the non-zeros plus the techniques, never with techniques x products.
 //
 // Products are numbered 0..K, techniques 1..T.  A coefficient is kept when
-// it is not 0 (x != 0.0f: so -0.0 is dropped and NaN kept); one that a later rescaling
-// turns into 0 stays in its place, so readers test the value where a zero
-// matters.
+// it is not 0 (x != 0.0f: so -0.0 is dropped and NaN kept); one that a later
+// rescaling turns into 0 stays in its place, so readers test the value
+// where a zero matters.
 #ifndef OSTREL_MODEL_MODEL_H_
 #define OSTREL_MODEL_MODEL_H_
 
@@ -76,8 +76,9 @@ model emptymodel(int64_t techniques, int64_t products);
 model modelfromentries(int64_t techniques, int64_t products,
                        const std::vector<modelentry>& entries);
 
-// What technique t makes of product j, or 0 when that is no entry: the
-// checked lookup that plain forms and tests use (a binary search).
+// What technique t makes of product j, or +0.0 when that is no entry: a
+// checked lookup for tests and tools (a binary search).  Throws
+// rangecheckerror for t or j out of bounds.
 float outputof(const model& m, int64_t t, int64_t j);
 // What technique t uses of product j, negated (0.0f - the amount), or +0.0
 // when that is no entry.
