@@ -62,7 +62,7 @@ optimumfigures refusemethodmodel(const csvtable& techniquetable, const planningp
 // checks, before the run; when it cannot be written, sets `writefailure` to
 // the line for standard error and returns kExitWriteFailed without running.
 // Once the problem is set up, the technique table keeps only its headers
-// (keepheadersonly): its body is in the technique array.
+// (keepheadersonly): its body is in the model.
 // Returns the exit status.  runprogram calls it after loading; the fuzzing
 // harness calls it on tables parsed from memory.
 int planandreport(csvtable& techniquetable, const csvtable& targettable,

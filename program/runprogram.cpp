@@ -82,7 +82,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
                   const runoptions& options, std::string* writefailure) {
   return withfailures(out, [&]() {
     planningproblem problem = setupproblem(techniquetable, targettable, resourcetable);
-    // The body is in the technique array now; the run needs only the names.
+    // The body is in the model now; the run needs only the names.
     keepheadersonly(techniquetable);
     if (warnings != nullptr) {
       warnmisreadnumbers({&techniquetable, &targettable, &resourcetable}, *warnings);

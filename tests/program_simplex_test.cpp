@@ -207,7 +207,7 @@ TEST(SimplexProgram, UnitedStates1997AgreesWithTheExactOptimumAndKeepsWithinTheS
     csvtable techniques = tableof(readwhole(paths[0]));
     planningproblem problem =
         setupproblem(techniques, tableof(readwhole(paths[1])), tableof(readwhole(paths[2])));
-    const int64_t T = problem.techniques.hi1(), K = problem.techniques.hi3();
+    const int64_t T = problem.techniques.T(), K = problem.techniques.K();
     ASSERT_EQ(static_cast<int64_t>(plan.intensities.size()), T);
     std::vector<double> x(static_cast<size_t>(T) + 1, 0.0);
     for (int64_t t = 1; t <= T; t++) {
@@ -220,7 +220,7 @@ TEST(SimplexProgram, UnitedStates1997AgreesWithTheExactOptimumAndKeepsWithinTheS
       bool any = false;
       for (int64_t t = 1; t <= T; t++) {
         // Inputs are stored negated.
-        const double in = -static_cast<double>(problem.techniques(t, 1, j));
+        const double in = -static_cast<double>(inputof(problem.techniques, t, j));
         any = any || in != 0.0;
         used += in * x[static_cast<size_t>(t)];
       }

@@ -28,7 +28,7 @@ struct model {
   floats targets;
   floats stocks;
 
-  array3<float> techniques() const {
+  ostrel::model techniques() const {
     const int64_t T = static_cast<int64_t>(outputs.size());
     const int64_t K = static_cast<int64_t>(targets.size()) - 1;
     array3<float> a("techniques", 1, T, 0, 1, 0, K);
@@ -38,7 +38,7 @@ struct model {
         a(t, 1, j) = 0.0f - inputs[t - 1][j];  // stored negated, as the program stores them
       }
     }
-    return a;
+    return modelfromdense(a);
   }
   array1<float> vector(const floats& v, const char* name) const {
     array1<float> a(name, 0, static_cast<int64_t>(v.size()) - 1);

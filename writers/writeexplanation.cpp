@@ -153,8 +153,8 @@ void writeexplanation(const finishedrun& run, std::string& out) {
   const planningproblem& p = run.problem;
   const planfigures& f = run.figures;
   const runresult& r = run.result;
-  const int64_t K = p.techniques.hi3();
-  const int64_t T = p.techniques.hi1();
+  const int64_t K = p.techniques.K();
+  const int64_t T = p.techniques.T();
   auto productname = [&](int64_t j) { return shown(headertext(table.tree, table.rowheaders[j + 1])); };
   auto techniquename = [&](int64_t t) { return shown(headertext(table.tree, table.colheaders[t])); };
   // A product's figures, in the order of kProductColumns.
@@ -300,8 +300,10 @@ void writeexplanation(const finishedrun& run, std::string& out) {
       if (++table.total > kRowsShown) continue;
       // The product a technique is counted under: its last with an output above 0.
       int64_t made = -1;
-      for (int64_t j = 0; j <= K; j++) {
-        if (p.techniques(t, 0, j) > 0.0f) made = j;
+      for (int64_t e = p.techniques.outputstart[t]; e < p.techniques.outputstart[t + 1]; e++) {
+        if (p.techniques.outputamount[static_cast<size_t>(e)] > 0.0f) {
+          made = p.techniques.outputproduct[static_cast<size_t>(e)];
+        }
       }
       std::vector<std::string> row = {techniquename(t)};
       if (made < 0) {
