@@ -22,7 +22,8 @@ struct techniqueterms {
 
 // The k in [lo, hi] at which k S + sum max(0, O - k I) most is least: the
 // function is convex and piecewise linear, its slope rising by |I| most at
-// each breakpoint O / I.  Only the choice; the bound is formed after.
+// each breakpoint O / I; of a flat stretch, its highest k, so that the
+// prices carry the bound.  Only the choice; the bound is formed after.
 double bestk(const std::vector<techniqueterms>& terms, double stockvalue, double lo, double hi) {
   double slope = stockvalue;
   std::vector<std::pair<double, double>> events;  // breakpoint, rise of the slope
@@ -36,11 +37,11 @@ double bestk(const std::vector<techniqueterms>& terms, double stockvalue, double
       events.push_back({breakpoint, rise});
     }
   }
-  if (slope >= 0.0) return lo;
+  if (slope > 0.0) return lo;
   std::sort(events.begin(), events.end());
   for (const auto& [k, rise] : events) {
     slope += rise;
-    if (slope >= 0.0) return k;
+    if (slope > 0.0) return k;
   }
   return std::isfinite(hi) ? hi : lo;
 }

@@ -88,8 +88,10 @@ struct pdhgoptimum {
   double gap = 0.0;    // (upper - lower) / upper; 0 when both are 0
   bool reached = false;  // gap <= the requested gap
   array1<float> intensities;  // [1..T]
-  // Per product [0..K]: the price of its stock row scaled by k / weight, so
-  // that they value the stocks at `upper`; 0 for a product with no stock row.
+  // Per product [0..K]: the price of its stock row in the prices of the
+  // best bound, scaled so that the targets weigh 1 (what one more unit of
+  // the stock adds to the level, as far as the run has converged); 0 for a
+  // product with no stock row.
   array1<float> valuations;
   pdhgstats stats;
 };

@@ -57,7 +57,7 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
   optimum.valuations = array1<float>("valuations", 0, lp.products - 1);
   for (int64_t j = 0; j < lp.products; j++) optimum.valuations[j] = 0.0f;
   if (std::isfinite(best.upper) && best.weight > 0.0) {
-    const double factor = best.k / best.weight;
+    const double factor = 1.0 / best.weight;
     for (int64_t r = lp.targetrows; r < lp.rows(); r++) {
       const float p = bestprices[static_cast<size_t>(r)];
       optimum.valuations[lp.rowproduct[static_cast<size_t>(r)]] =
