@@ -65,9 +65,10 @@ pricebound boundfromvaluations(const planninglp& lp, const array1<float>& valuat
 double provenlevel(const planninglp& lp, const array1<float>& intensities);
 
 // Turns `x` (one per technique, any signs) into a plan within the stocks:
-// negatives to 0; then the whole plan scaled, up or down, so that the
-// tightest stock it uses is used up; then roundplan (each intensity rounded
-// towards 0, scaled down while a stock is overdrawn when summed in double).
+// negatives to 0; each technique scaled down by the worst overdraft among
+// the stocks it uses; then the whole plan scaled up so that the tightest
+// stock it uses is used up; then roundplan (each intensity rounded towards
+// 0, scaled down while a stock is overdrawn when summed in double).
 // Returns false, with every intensity 0, when roundplan finds no such plan.
 bool repairplan(const planninglp& lp, const std::vector<double>& x, array1<float>& intensities);
 

@@ -180,6 +180,12 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
   sp.c[n - 1] = -k.colscale[n - 1];
   sp.q.resize(m);
   for (int64_t i = 0; i < m; i++) sp.q[i] = -program.bound[i] * k.rowscale[i];
+  // The bounds and the objective scaled towards norm 1: the primal solution
+  // scales with the first factor, the dual with the second.
+  const double boundscale = std::sqrt(dot(sp.q, sp.q)) + 1.0;
+  const double objectivescale = std::sqrt(dot(sp.c, sp.c)) + 1.0;
+  for (double& v : sp.q) v /= boundscale;
+  for (double& v : sp.c) v /= objectivescale;
 
   double largest = 0.0;
   for (double v : k.colvalue) largest = std::max(largest, std::fabs(v));
@@ -202,10 +208,10 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
   std::vector<double> x(program.columns), y(m);
   // The candidate in the program's units, to the caller's check.
   auto handover = [&](const point& p) {
-    for (int64_t j = 0; j < program.columns; j++) x[j] = p.z[j] * k.colscale[j];
-    for (int64_t i = 0; i < m; i++) y[i] = p.y[i] * k.rowscale[i];
+    for (int64_t j = 0; j < program.columns; j++) x[j] = p.z[j] * k.colscale[j] * boundscale;
+    for (int64_t i = 0; i < m; i++) y[i] = p.y[i] * k.rowscale[i] * objectivescale;
     stats.checks++;
-    return check(leveliterate{x, p.z[n - 1] * k.colscale[n - 1], y});
+    return check(leveliterate{x, p.z[n - 1] * k.colscale[n - 1] * boundscale, y});
   };
   auto formaverage = [&]() {
     if (weights == 0.0) {
