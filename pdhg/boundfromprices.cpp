@@ -46,7 +46,63 @@ double bestk(const std::vector<techniqueterms>& terms, double stockvalue, double
   return std::isfinite(hi) ? hi : lo;
 }
 
+// Per row: whether a stock row caps each technique that uses it: when no
+// technique gives any of it back.
+std::vector<char> cappingrows(const planninglp& lp) {
+  std::vector<char> caps(static_cast<size_t>(lp.rows()), 1);
+  const int32_t entries = lp.start[static_cast<size_t>(lp.techniques)];
+  for (int32_t e = 0; e < entries; e++) {
+    if (lp.value[static_cast<size_t>(e)] < 0.0f) caps[static_cast<size_t>(lp.row[static_cast<size_t>(e)])] = 0;
+  }
+  return caps;
+}
+
+// The most technique `t` (counted from 0) can run, rounded up: the least
+// stock / input over the capping stocks it uses; infinite when none caps it.
+double mostof(const planninglp& lp, const std::vector<char>& caps, int64_t t) {
+  double most = kInfinity;
+  for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+    const int32_t r = lp.row[static_cast<size_t>(e)];
+    const double a = lp.value[static_cast<size_t>(e)];
+    const double stock = lp.rowbound[static_cast<size_t>(r)];
+    if (!lp.istargetrow(r) && caps[static_cast<size_t>(r)] && a > 0.0 && stock >= 0.0) {
+      most = std::min(most, divideup(stock, a));
+    }
+  }
+  return most;
+}
+
 }  // namespace
+
+pricebound boundfromcapacities(const planninglp& lp) {
+  pricebound b;
+  b.upper = kInfinity;
+  const std::vector<char> caps = cappingrows(lp);
+  std::vector<boundedsum> made(static_cast<size_t>(lp.targetrows));
+  std::vector<char> uncapped(static_cast<size_t>(lp.targetrows), 0);
+  for (int64_t t = 0; t < lp.techniques; t++) {
+    const double most = mostof(lp, caps, t);
+    for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+      const int32_t r = lp.row[static_cast<size_t>(e)];
+      if (!lp.istargetrow(r)) continue;
+      const double a = lp.value[static_cast<size_t>(e)];
+      if (!std::isfinite(most)) {
+        uncapped[static_cast<size_t>(r)] |= static_cast<char>(a > 0.0);
+      } else {
+        made[static_cast<size_t>(r)].add(multiplyup(a, most));
+      }
+    }
+  }
+  for (int64_t r = 0; r < lp.targetrows; r++) {
+    if (uncapped[static_cast<size_t>(r)]) continue;
+    const double upper = std::max(0.0, divideup(made[static_cast<size_t>(r)].up(), lp.rowbound[static_cast<size_t>(r)]));
+    if (upper < b.upper) {
+      b.upper = upper;
+      b.weight = lp.rowbound[static_cast<size_t>(r)];
+    }
+  }
+  return b;
+}
 
 pricebound boundfromprices(const planninglp& lp, const std::vector<float>& prices) {
   pricebound b;
@@ -66,29 +122,20 @@ pricebound boundfromprices(const planninglp& lp, const std::vector<float>& price
   }
   const double s = stockvalue.up();
 
-  // A stock row caps each technique that uses it when no technique gives
-  // any of it back and the stock is not below 0.
-  std::vector<char> caps(static_cast<size_t>(lp.rows()), 1);
-  const int32_t entries = lp.start[static_cast<size_t>(lp.techniques)];
-  for (int32_t e = 0; e < entries; e++) {
-    if (lp.value[static_cast<size_t>(e)] < 0.0f) caps[static_cast<size_t>(lp.row[static_cast<size_t>(e)])] = 0;
-  }
+  const std::vector<char> caps = cappingrows(lp);
   std::vector<techniqueterms> terms(static_cast<size_t>(lp.techniques));
   double lo = 0.0, hi = kInfinity;
   for (int64_t t = 0; t < lp.techniques; t++) {
     boundedsum outputs, inputs;
-    double most = kInfinity;
+    const double most = mostof(lp, caps, t);
     for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
       const int32_t r = lp.row[static_cast<size_t>(e)];
-      const double a = lp.value[static_cast<size_t>(e)];
-      const double term = a * price(r);
+      const double term = static_cast<double>(lp.value[static_cast<size_t>(e)]) * price(r);
       if (lp.istargetrow(r)) {
         outputs.add(term);
-        continue;
+      } else {
+        inputs.add(term);
       }
-      inputs.add(term);
-      const double stock = lp.rowbound[static_cast<size_t>(r)];
-      if (caps[static_cast<size_t>(r)] && a > 0.0 && stock >= 0.0) most = std::min(most, divideup(stock, a));
     }
     techniqueterms& tt = terms[static_cast<size_t>(t)];
     tt = {outputs.up(), inputs.down(), most};

@@ -56,6 +56,13 @@ struct pricebound {
 // then prices of the stock rows; negatives count as 0) give.
 pricebound boundfromprices(const planninglp& lp, const std::vector<float>& prices);
 
+// The least of the bounds that a single target row gives with no prices:
+// L <= (sum_t out_rt most_t) / target_r, when every technique that makes
+// the product is capped.  It proves a level of 0 where a target product
+// can only come from techniques capped at 0, which prices near those of a
+// first-order method do not.  `weight` is that row's target; k is 0.
+pricebound boundfromcapacities(const planninglp& lp);
+
 // The same bound from one valuation per product [0..K], taken as both the
 // weight of its target row and the price of its stock row.
 pricebound boundfromvaluations(const planninglp& lp, const array1<float>& valuations);

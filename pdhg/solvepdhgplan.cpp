@@ -18,8 +18,9 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
   optimum.intensities = array1<float>("intensities", 1, lp.techniques);
   for (int64_t t = 1; t <= lp.techniques; t++) optimum.intensities[t] = 0.0f;
   std::vector<float> bestprices(static_cast<size_t>(lp.rows()), 0.0f);
-  pricebound best;
-  best.upper = optimum.upper;
+  // The stocks' capacities alone may already prove the best there is (a
+  // level of 0), at no prices.
+  pricebound best = boundfromcapacities(lp);
 
   std::vector<float> prices(static_cast<size_t>(lp.rows()));
   array1<float> plan;
@@ -49,7 +50,9 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
     }
     return relativegap(optimum.lower, best.upper) <= request.gap;
   };
-  optimum.stats = runpdhg(stocklevelprogram(lp), request.limits, check);
+  if (relativegap(0.0, best.upper) > request.gap) {
+    optimum.stats = runpdhg(stocklevelprogram(lp), request.limits, check);
+  }
 
   optimum.upper = best.upper;
   optimum.gap = relativegap(optimum.lower, optimum.upper);

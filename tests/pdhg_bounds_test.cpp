@@ -98,6 +98,20 @@ bool withinstocks(const model& m, const array1<float>& intensities) {
   return true;
 }
 
+// Without prices, each target product's makers at the most the stocks let
+// them run: b can reach 6 (the ore), a 10.  With no ore, b none at all: the
+// bound proves the optimum of 0 that near-optimal prices only approach.
+TEST(PdhgBound, CapacitiesAloneBoundTheLevel) {
+  model m = twogoods();
+  EXPECT_EQ(boundfromcapacities(build(m)).upper, 6.0);
+  m.stocks[3] = 0;
+  EXPECT_EQ(boundfromcapacities(build(m)).upper, 0.0);
+  pdhgoptimum o;
+  solvepdhgplan(build(m), pdhgrequest(), o);
+  EXPECT_TRUE(o.reached);
+  EXPECT_EQ(o.upper, 0.0);
+}
+
 // Plans that leave the stocks, run backwards or fall short are brought
 // within the stocks; their proven level never passes the optimum.
 TEST(PdhgRepair, PlansComeBackWithinTheStocks) {
@@ -112,7 +126,9 @@ TEST(PdhgRepair, PlansComeBackWithinTheStocks) {
       {"the optimum", {5, 5}, 5},
       {"twice the stocks", {12, 12}, 5},
       {"short of the stocks", {1, 1}, 5},
-      {"ore overdrawn", {1, 7}, 6.0 * 1 / 7},
+      // Technique 2 comes down to the ore there is (6); the ore, used up,
+      // keeps the whole plan from growing: (1, 6), level 1.
+      {"ore overdrawn", {1, 7}, 1},
       {"one backwards", {-3, 5}, 0},
       {"nothing", {0, 0}, 0},
   };
