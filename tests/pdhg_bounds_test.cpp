@@ -103,7 +103,9 @@ bool withinstocks(const model& m, const array1<float>& intensities) {
 // bound proves the optimum of 0 that near-optimal prices only approach.
 TEST(PdhgBound, CapacitiesAloneBoundTheLevel) {
   model m = twogoods();
-  EXPECT_EQ(boundfromcapacities(build(m)).upper, 6.0);
+  const double six = boundfromcapacities(build(m)).upper;  // rounded up
+  EXPECT_GE(six, 6.0);
+  EXPECT_LE(six, 6.0 * (1 + 1e-14));
   m.stocks[3] = 0;
   EXPECT_EQ(boundfromcapacities(build(m)).upper, 0.0);
   pdhgoptimum o;
