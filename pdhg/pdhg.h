@@ -97,7 +97,8 @@ struct pdhgoptimum {
   bool reached = false;  // gap <= the requested gap
   array1<float> intensities;  // [1..T]
   // Per product [0..K]: the price of its stock row in the prices of the
-  // best bound, scaled so that the targets weigh 1 (what one more unit of
+  // best bound from prices (boundfromcapacities may prove a better one),
+  // scaled so that the targets weigh 1 (what one more unit of
   // the stock adds to the level, as far as the run has converged); 0 for a
   // product with no stock row.
   array1<float> valuations;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -19,8 +20,11 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
   for (int64_t t = 1; t <= lp.techniques; t++) optimum.intensities[t] = 0.0f;
   std::vector<float> bestprices(static_cast<size_t>(lp.rows()), 0.0f);
   // The stocks' capacities alone may already prove the best there is (a
-  // level of 0), at no prices.
-  pricebound best = boundfromcapacities(lp);
+  // level of 0), at no prices.  The valuations come from the best bound
+  // from prices all the same.
+  const pricebound capacities = boundfromcapacities(lp);
+  pricebound best;
+  best.upper = std::numeric_limits<double>::infinity();
 
   std::vector<float> prices(static_cast<size_t>(lp.rows()));
   array1<float> plan;
@@ -48,13 +52,13 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
         optimum.intensities = plan;
       }
     }
-    return relativegap(optimum.lower, best.upper) <= request.gap;
+    return relativegap(optimum.lower, std::min(best.upper, capacities.upper)) <= request.gap;
   };
-  if (relativegap(0.0, best.upper) > request.gap) {
+  if (relativegap(0.0, capacities.upper) > request.gap) {
     optimum.stats = runpdhg(stocklevelprogram(lp), request.limits, check);
   }
 
-  optimum.upper = best.upper;
+  optimum.upper = std::min(best.upper, capacities.upper);
   optimum.gap = relativegap(optimum.lower, optimum.upper);
   optimum.reached = optimum.gap <= request.gap;
   optimum.valuations = array1<float>("valuations", 0, lp.products - 1);
