@@ -17,6 +17,7 @@ namespace {
 
 using ostreltest::processresult;
 using ostreltest::runprocess;
+using ostreltest::tempdir;
 
 const std::string kSource = OSTREL_SOURCE_DIR;
 const std::string kExamples = kSource + "/examples/";
@@ -163,6 +164,38 @@ TEST(PdhgProgram, BoundsHoldTheSimplexOptimum) {
   }
   EXPECT_GE(compared, 50);
   EXPECT_GE(methodbounds, 20);
+}
+
+// Above 20000 products --explain under the method does not run the simplex;
+// the bound from the plan's own valuations stands alone.  One technique
+// makes product 0 (target 10) from product 1 (stock 5): L* = 0.5.
+TEST(PdhgProgram, LargeModelsGetTheValuationsBoundAlone) {
+  constexpr int kProducts = 20001;
+  std::string techniques = "x,make\n", targets = "x", resources = "x";
+  for (int half = 0; half < 2; half++) {
+    for (int j = 0; j < kProducts; j++) {
+      const bool one = half == 0 ? j == 1 : j == 0;  // the input, then the output
+      techniques += "p" + std::to_string(j) + (one ? ",1\n" : ",0\n");
+    }
+  }
+  std::string targetrow = "t", resourcerow = "r";
+  for (int j = 0; j < kProducts; j++) {
+    targets += ",p" + std::to_string(j);
+    resources += ",p" + std::to_string(j);
+    targetrow += j == 0 ? ",10" : ",0";
+    resourcerow += j == 1 ? ",5" : ",0";
+  }
+  tempdir dir;
+  processresult r = runprocess(OSTREL_BINARY, {"--explain", dir.write("T.csv", techniques),
+                                               dir.write("G.csv", targets + "\n" + targetrow + "\n"),
+                                               dir.write("R.csv", resources + "\n" + resourcerow + "\n")});
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 2000);
+  const std::string line =
+      "The best level these stocks allow: not solved for (more than 20000 products);\n"
+      "  the plan's own valuations prove: at most ";
+  ASSERT_NE(r.out.find(line), std::string::npos) << r.out.substr(r.out.find("Optimiser"), 1500);
+  EXPECT_GE(numberafter(r.out, line), 0.5);
+  EXPECT_EQ(r.out.find("certified optimum"), std::string::npos);
 }
 
 }  // namespace
