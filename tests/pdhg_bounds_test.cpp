@@ -85,6 +85,17 @@ TEST(PdhgBound, WrongPricesGiveHigherBounds) {
   }
 }
 
+// L* of `m`, certified by the simplex optimiser.
+double simplexoptimum(const model& m) {
+  lpoptimum simplex;
+  lpsettings settings;
+  settings.phase2 = false;
+  const lpfailure f = solveplanninglp(m.techniques(), m.vector(m.targets, "targets"),
+                                      m.vector(m.stocks, "resources"), settings, simplex);
+  EXPECT_TRUE(f.ok()) << f.detail;
+  return simplex.level;
+}
+
 // Whether `intensities`, summed in double from the model, keep within
 // every stock.
 bool withinstocks(const model& m, const array1<float>& intensities) {
@@ -169,11 +180,7 @@ TEST(PdhgSolve, IterationLimitStopsWithValidBounds) {
   for (int n = 0; n < 20; n++) {
     const model m = randommodel(random);
     const planninglp lp = build(m);
-    lpoptimum simplex;
-    lpsettings settings;
-    settings.phase2 = false;
-    ASSERT_TRUE(solveplanninglp(m.techniques(), m.vector(m.targets, "targets"),
-                                m.vector(m.stocks, "resources"), settings, simplex).ok());
+    const double optimum = simplexoptimum(m);
     pdhgrequest request;
     request.gap = 0.0;
     request.limits.maxiterations = 10;
@@ -182,8 +189,8 @@ TEST(PdhgSolve, IterationLimitStopsWithValidBounds) {
     solvepdhgplan(lp, request, o);
     EXPECT_LE(o.stats.iterations, 10);
     EXPECT_FALSE(o.stats.stoppedbycheck && o.gap > 0.0);
-    EXPECT_LE(o.lower, simplex.level * (1 + 1e-9)) << n;
-    EXPECT_GE(o.upper, simplex.level * (1 - 1e-9)) << n;
+    EXPECT_LE(o.lower, optimum * (1 + 1e-9)) << n;
+    EXPECT_GE(o.upper, optimum * (1 - 1e-9)) << n;
     EXPECT_TRUE(withinstocks(m, o.intensities)) << n;
   }
 }
@@ -196,16 +203,12 @@ TEST(PdhgSolve, BoundsBracketTheSimplexOptimum) {
     SCOPED_TRACE("model " + std::to_string(n));
     const model m = randommodel(random);
     const planninglp lp = build(m);
-    lpoptimum simplex;
-    lpsettings settings;
-    settings.phase2 = false;
-    ASSERT_TRUE(solveplanninglp(m.techniques(), m.vector(m.targets, "targets"),
-                                m.vector(m.stocks, "resources"), settings, simplex).ok());
+    const double optimum = simplexoptimum(m);
     pdhgoptimum o;
     solvepdhgplan(lp, pdhgrequest(), o);
-    EXPECT_TRUE(o.reached) << o.gap << " after " << o.stats.iterations << " " << o.lower << " " << o.upper << " " << simplex.level;
-    EXPECT_LE(o.lower, simplex.level * (1 + 1e-9));
-    EXPECT_GE(o.upper, simplex.level * (1 - 1e-9));
+    EXPECT_TRUE(o.reached) << o.gap << " after " << o.stats.iterations << " " << o.lower << " " << o.upper << " " << optimum;
+    EXPECT_LE(o.lower, optimum * (1 + 1e-9));
+    EXPECT_GE(o.upper, optimum * (1 - 1e-9));
     EXPECT_TRUE(withinstocks(m, o.intensities));
   }
 }

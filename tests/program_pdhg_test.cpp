@@ -15,22 +15,14 @@
 namespace ostrel {
 namespace {
 
+using ostreltest::modelpaths;
 using ostreltest::processresult;
 using ostreltest::runprocess;
 using ostreltest::tempdir;
+using ostreltest::withoptions;
 
 const std::string kSource = OSTREL_SOURCE_DIR;
 const std::string kExamples = kSource + "/examples/";
-
-std::vector<std::string> modelpaths(const std::string& folder) {
-  return {folder + "techniques.csv", folder + "targets.csv", folder + "resources.csv"};
-}
-
-std::vector<std::string> withoptions(std::vector<std::string> options,
-                                     const std::vector<std::string>& paths) {
-  options.insert(options.end(), paths.begin(), paths.end());
-  return options;
-}
 
 // The number after `key` in `text` ("key" then the number), NaN when absent.
 double numberafter(const std::string& text, const std::string& key) {
