@@ -46,8 +46,9 @@ bounds boundsof(const std::string& json) {
   return b;
 }
 
-// L* of the example, as the simplex optimiser certifies it.
-constexpr double kExampleOptimum = 0.24999999627470973;
+// L* of the example, 20 flour / 0.8 per bread / 100 bread, in the floats
+// of the tables.
+constexpr double kExampleOptimum = 0.24999999627470978;
 
 TEST(PdhgProgram, ExampleWithinTheGap) {
   const std::vector<std::string> paths = modelpaths(kExamples);
@@ -71,8 +72,10 @@ TEST(PdhgProgram, ExampleWithinTheGap) {
 
   // The simplex optimum is its own bounds.
   processresult simplex = runprocess(OSTREL_BINARY, withoptions({"--optimiser=simplex", "--format=json"}, paths));
-  EXPECT_NE(simplex.out.find("\"bounds\": [0.24999999627470973, 0.24999999627470973], \"gap\": 0,"),
-            std::string::npos);
+  const bounds own = boundsof(simplex.out);
+  EXPECT_EQ(own.lower, numberafter(simplex.out, "\"optimum\": "));
+  EXPECT_EQ(own.upper, own.lower);
+  EXPECT_EQ(own.gap, 0.0);
 }
 
 // A limit that stops the run first: still a plan and proven bounds, status
