@@ -239,15 +239,20 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
       }
       stats.iterations++;
       const double tau = eta / omega, sigma = eta * omega;
+      // Each step's squared length summed as it is made, in the order
+      // distancesquared sums it.
+      double zmoved = 0.0, ymoved = 0.0;
       for (int64_t j = 0; j < n; j++) {
         next.z[j] = std::max(0.0, cur.z[j] - tau * (sp.c[j] - cur.kty[j]));
+        zmoved += (next.z[j] - cur.z[j]) * (next.z[j] - cur.z[j]);
       }
       k.times(next.z, next.kz);
       for (int64_t i = 0; i < m; i++) {
         next.y[i] = std::max(0.0, cur.y[i] + sigma * (sp.q[i] - 2.0 * next.kz[i] + cur.kz[i]));
+        ymoved += (next.y[i] - cur.y[i]) * (next.y[i] - cur.y[i]);
       }
       k.transposetimes(next.y, next.kty);
-      double movement = omega * distancesquared(next.z, cur.z) + distancesquared(next.y, cur.y) / omega;
+      double movement = omega * zmoved + ymoved / omega;
       double interaction = 0.0;
       for (int64_t j = 0; j < n; j++) interaction += (next.z[j] - cur.z[j]) * (next.kty[j] - cur.kty[j]);
       interaction = 2.0 * std::fabs(interaction);
