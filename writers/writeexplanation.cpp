@@ -101,8 +101,8 @@ void writebounds(const finishedrun& run, std::string& out) {
   std::snprintf(gap, sizeof gap, "%.2g", b.gap);
   out += "The best level these stocks allow lies between " + bound(b.lower) + " and " +
          bound(b.upper) + "\n  (gap " + gap +
-         ", proven by this plan's level and by the valuations, which price the\n"
-         "  stocks at no less than any plan can reach).\n";
+         ", proven by this plan's level below and by prices of the targets and\n"
+         "  stocks above).\n";
 }
 
 // Under the method: the bound its own valuations prove, after the optimum's
@@ -112,7 +112,7 @@ void writevaluationbound(const finishedrun& run, std::string& out) {
   const double b = lp.valuationbound;
   const std::string said =
       std::isnan(b)   ? "none"
-      : std::isinf(b) ? "none (a technique's outputs are worth more than its inputs at any scale)"
+      : std::isinf(b) ? "no bound"
                       : "at most " + bound(b);
   if (lp.toolarge) {
     out += "The best level these stocks allow: not solved for (more than " +
