@@ -66,7 +66,8 @@ TEST(PdhgProgram, ExampleWithinTheGap) {
 
   processresult explained = runprocess(OSTREL_BINARY, withoptions({"--optimiser=pdhg", "--explain"}, paths));
   ASSERT_EQ(explained.status, 0);
-  EXPECT_NE(explained.out.find("The best level these stocks allow lies between 0.25 and 0.25\n  (gap "),
+  EXPECT_NE(explained.out.find("The best level these stocks allow lies between 0.249999981 and 0.249999996\n"
+                               "  (gap 6.1e-08, proven by"),
             std::string::npos)
       << explained.out;
 

@@ -87,10 +87,11 @@ struct texttable {
   }
 };
 
-// A bound for a person: seven significant digits.
+// A bound for a person: nine significant digits, so that bounds 1e-7 apart
+// still differ.
 std::string bound(double x) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.7g", x);
+  std::snprintf(text, sizeof text, "%.9g", x);
   return text;
 }
 
