@@ -92,6 +92,15 @@ TEST(PdhgProgram, LimitStopsWithAWarning) {
   EXPECT_GE(b.upper, kExampleOptimum);
   EXPECT_EQ(r.err.rfind("ostrel: warning: the gap reached is ", 0), 0u) << r.err;
   EXPECT_NE(r.err.find("not the 0 asked for: the iteration limit (3) stopped the run\n"), std::string::npos);
+
+  // A time limit far below the run's length (sut-obs takes its 100000
+  // iterations, over a second) says so too.
+  processresult timed = runprocess(
+      OSTREL_BINARY, withoptions({"--optimiser=pdhg", "--format=json", "--seconds=0.01"},
+                                 modelpaths(kExamples + "us1997/sut-obs/")));
+  ASSERT_EQ(timed.status, 0);
+  EXPECT_NE(timed.out.find("\"stop\": \"seconds\""), std::string::npos);
+  EXPECT_NE(timed.err.find("the time limit (0.01 s) stopped the run after "), std::string::npos) << timed.err;
 }
 
 TEST(PdhgProgram, OptionsOutOfPlace) {
