@@ -9,10 +9,11 @@
 // target and a stock, the stocks a reference plan uses times a slack.  The
 // same arguments always give the same model.  Prints the products,
 // techniques and entries, then the run's iterations, restarts, proven
-// bounds, gap and seconds (the solve alone); with LPFILE also writes the
+// bounds, gap, and wall and CPU seconds (the solve alone); with LPFILE also writes the
 // program in CPLEX LP format for clp.
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -158,10 +159,12 @@ int main(int argc, char** argv) {
   if (argc > 3) request.gap = std::atof(argv[3]);
   ostrel::pdhgoptimum o;
   const auto t0 = std::chrono::steady_clock::now();
+  const std::clock_t c0 = std::clock();
   ostrel::solvepdhgplan(lp, request, o);
+  const double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("iterations=%lld\nrestarts=%lld\nlower=%.17g\nupper=%.17g\ngap=%.3g\nseconds=%.3f\n",
+  std::printf("iterations=%lld\nrestarts=%lld\nlower=%.17g\nupper=%.17g\ngap=%.3g\nseconds=%.3f\ncpu=%.3f\n",
               static_cast<long long>(o.stats.iterations), static_cast<long long>(o.stats.restarts),
-              o.lower, o.upper, o.gap, secs);
+              o.lower, o.upper, o.gap, secs, cpu);
   return 0;
 }

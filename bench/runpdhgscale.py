@@ -7,8 +7,8 @@ robust dual simplex on the same program, alternating.
                   [--noclp REGIONS...] [--models DIR]
 
 PDHGSCALE is the built bench/pdhgscale.cpp.  Prints per model the products,
-entries, iterations, proven gap, the median seconds of the solve alone and
-of clp (its CPU time, reading the LP file included), and their ratio.
+entries, iterations, proven gap, the median CPU seconds of the solve alone
+and of clp (reading the LP file included), and their ratio.
 """
 import argparse
 import os
@@ -39,7 +39,7 @@ def main():
     a = ap.parse_args()
     planlp.ensure_tools(picture=False)
     os.makedirs(a.models, exist_ok=True)
-    print("| regions x sectors | products | entries | iterations | gap | pdhg s | clp robust CPU s "
+    print("| regions x sectors | products | entries | iterations | gap | pdhg CPU s | clp robust CPU s "
           "| pdhg / clp | bounds hold clp's optimum |")
     print("|---|---|---|---|---|---|---|---|---|")
     for regions in a.regions:
@@ -58,7 +58,7 @@ def main():
                 optimum = abs(value)
                 clp.append(cpu)
         r = runs[-1]
-        p = statistics.median(float(x["seconds"]) for x in runs)
+        p = statistics.median(float(x["cpu"]) for x in runs)
         c = statistics.median(clp) if clp else None
         # clp prints its optimum to 8 digits.
         holds = "-" if optimum is None else (
