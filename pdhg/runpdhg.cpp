@@ -158,6 +158,11 @@ struct scaledprogram {
   }
 };
 
+// Restarts: to the candidate once its KKT error has fallen to 0.2 of the
+// error at the last restart; or to 0.8 and risen since the last test; or
+// once the iterations since the last restart are 0.36 of all.  At each, the
+// primal weight moves halfway, in logarithm, to the ratio of how far the
+// dual and the primal moved since the last restart.
 constexpr double kSufficientDecay = 0.2;
 constexpr double kNecessaryDecay = 0.8;
 constexpr double kArtificialShare = 0.36;
