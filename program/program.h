@@ -39,6 +39,12 @@ class warninglog;
 optimumfigures solveoptimum(const csvtable& techniquetable, const planningproblem& problem,
                             const lpsettings& settings);
 
+// Solves the linear program of `problem` by the first-order method until
+// `request` stops it; `failure` and `whynone` as solveoptimum's for a model
+// the program cannot take.
+optimumfigures solvefirstorder(const csvtable& techniquetable, const planningproblem& problem,
+                               const pdhgrequest& request);
+
 // Whether the linear program can take `problem` at all, without solving it:
 // `computed` false, and `failure` and `whynone` set when it cannot.
 optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem);

@@ -23,23 +23,15 @@
 namespace ostrel {
 namespace {
 
+using ostreltest::modelpaths;
 using ostreltest::processresult;
 using ostreltest::readwhole;
 using ostreltest::runprocess;
 using ostreltest::tempdir;
+using ostreltest::withoptions;
 
 const std::string kSource = OSTREL_SOURCE_DIR;
 const std::string kExamples = kSource + "/examples/";
-
-std::vector<std::string> modelpaths(const std::string& folder) {
-  return {folder + "techniques.csv", folder + "targets.csv", folder + "resources.csv"};
-}
-
-std::vector<std::string> withoptions(std::vector<std::string> options,
-                                     const std::vector<std::string>& paths) {
-  options.insert(options.end(), paths.begin(), paths.end());
-  return options;
-}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
