@@ -8,9 +8,11 @@
 #include "ostrel/ostrel.h"
 #include "program/commandline.h"
 #include "program/program.h"
+#include "pdhg/pdhg.h"
 #include "program/rf.h"
 #include "setup/csvtable.h"
 #include "setup/planfigures.h"
+#include "setup/planguards.h"
 #include "setup/planningproblem.h"
 #include "warnings/warnings.h"
 #include "writers/outputfile.h"
@@ -74,6 +76,21 @@ int withfailures(std::string& out, Work work) {
   }
 }
 
+// The bound that the method's valuations prove, taken per unit as the
+// tables write them: the method measures a product with a target in units
+// of its target relative to product 0's.  Valuations below 0 count as 0.
+double methodvaluationbound(const planninglp& program, const planningproblem& problem) {
+  const array1<float>& m = problem.multipliers;
+  array1<float> valuations("valuations", m.lo(), m.hi());
+  for (int64_t j = m.lo(); j <= m.hi(); j++) {
+    const float target = problem.targets[j];
+    // As the method forms it, in single precision.
+    const float relative = target / problem.targets[0];
+    valuations[j] = target != 0.0f ? m[j] / relative : m[j];
+  }
+  return boundfromvaluations(program, valuations).upper;
+}
+
 }  // namespace
 
 int planandreport(csvtable& techniquetable, const csvtable& targettable,
@@ -81,7 +98,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
                   const runoptions& options, std::string* writefailure) {
   return withfailures(out, [&]() {
     planningproblem problem = setupproblem(techniquetable, targettable, resourcetable);
-    // The body is in the technique array now; the run needs only the names.
+    // The body is in the model now; the run needs only the names.
     keepheadersonly(techniquetable);
     if (warnings != nullptr) {
       warnmisreadnumbers({&techniquetable, &targettable, &resourcetable}, *warnings);
@@ -90,7 +107,10 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       warnsharednames(techniquetable, *warnings);
     }
     const bool simplex = options.optimiser == optimiserchoice::simplex;
-    if (!simplex) {
+    const bool firstorder = options.optimiser == optimiserchoice::pdhg;
+    // The optimisers of the linear program, as against the method's.
+    const bool linear = simplex || firstorder;
+    if (!linear) {
       optimiser = options.optimiser == optimiserchoice::ostrels ? optimisers::ostrels
                                                                 : optimisers::elvards;
     }
@@ -101,18 +121,22 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
     const bool figuresasked = options.explain || options.format == outputformat::json;
     const bool measure = warnings != nullptr || figuresasked;
     // The net balance is the simplex optimiser's alone (the command line
-    // refuses it with the method); a product's level then counts what the
+    // refuses it with the others); a product's level then counts what the
     // plan uses of it, so the inputs are kept too.
     const lpbalance balance = simplex ? options.balance : lpbalance::stocks;
     const bool net = balance == lpbalance::net;
     asreadmodel kept;
     runresult result;
     optimumfigures lp;
+    // The method's run under --explain: the program its valuations are
+    // bounded on, built from the tables as read.
+    planninglp methodprogram;
+    bool methodbounded = false;
     try {
       // The models each optimiser takes: the linear program is written from
       // the model as read, so only once it passes those checks, and before
       // the run.
-      if (simplex) {
+      if (linear) {
         checkcounts(problem.techniques, problem.targets, problem.resources);
         // Without an LP file the solve itself refuses the model, with the
         // same line.
@@ -123,9 +147,16 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
             return kExitInvalidModel;
           }
         }
-      } else if (!options.lpfile.empty() || options.explain) {
+      } else {
+        // What single precision cannot plan is refused before the run.
         checkmodel(problem.techniques, problem.targets, problem.resources, problem.multipliers,
                    problem.intensities);
+        const optimumfigures refused = refusemethodmodel(techniquetable, problem);
+        if (!refused.failure.ok()) {
+          appendfailure(out, refused.whynone);
+          return kExitInvalidModel;
+        }
+        checktargetratios(techniquetable, problem.targets);
       }
       if (!options.lpfile.empty()) {
         outputfile lpfile(options.lpfile);
@@ -139,13 +170,31 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       }
       // The linear program is solved from the tables as read, so before the
       // method's run, which gives them back only up to rounding.
-      if (simplex || options.explain) {
+      const int64_t products = problem.techniques.products;
+      if (simplex || (options.explain && !linear && products <= kSimplexProducts)) {
         lpsettings settings = options.simplex;
         settings.phase2 = simplex;
         settings.balance = balance;
         lp = solveoptimum(techniquetable, problem, settings);
+      } else if (firstorder) {
+        lp = solvefirstorder(techniquetable, problem, options.pdhg);
+      } else if (options.explain) {
+        lp.toolarge = true;
       }
-      if (simplex) {
+      if (options.explain && !linear) {
+        methodbounded = buildplanninglp(problem.techniques, problem.targets, problem.resources,
+                                        methodprogram).ok();
+      }
+      if (firstorder) {
+        if (!lp.failure.ok()) {
+          appendfailure(out, lp.whynone);
+          return kExitInvalidModel;
+        }
+        problem.intensities = lp.bounds.intensities;
+        problem.multipliers = lp.bounds.valuations;
+        result.steps = lp.bounds.stats.iterations;
+        if (measure) kept = keepasread(problem, figuresasked);
+      } else if (simplex) {
         if (!lp.failure.ok()) {
           appendfailure(out, lp.whynone);
           return lp.failure.invalidmodel() ? kExitInvalidModel : kExitNoCertifiedOptimum;
@@ -156,11 +205,18 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
         if (measure) kept = keepasread(problem, figuresasked || net);
       } else {
         if (measure) kept = keepasread(problem, figuresasked);
+        const array1<float> stocks = problem.resources;
         ostrelmethod(problem.techniques, problem.targets, problem.resources,
                      problem.multipliers, problem.intensities, &result);
+        // The last guard, on the plan as it would be printed.
+        checkplan(techniquetable, stocks, problem);
+        if (methodbounded) lp.valuationbound = methodvaluationbound(methodprogram, problem);
       }
     } catch (const invalidmodel& e) {
       appendfailure(out, invalidmodelline(e, techniquetable));
+      return kExitInvalidModel;
+    } catch (const unplannable& e) {
+      appendfailure(out, e.what());
       return kExitInvalidModel;
     } catch (const initialsearchfailed& e) {
       appendfailure(out, e.what());
@@ -171,8 +227,8 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       writereport(techniquetable, problem, out);
       return kExitOk;
     }
-    const planfigures figures = measureplan(kept, problem, simplex, balance);
-    if (simplex) {
+    const planfigures figures = measureplan(kept, problem, linear, balance);
+    if (linear) {
       // The method's count of equated products, on the plan as measured:
       // the products with a target whose level is within 0.001 of the least.
       result.targetproducts = static_cast<int64_t>(figures.bylevel.size());
@@ -190,6 +246,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
     if (warnings != nullptr) {
       warnzerooutput(techniquetable, problem, figures, *warnings);
       warnnegativeintensities(techniquetable, problem, *warnings);
+      if (firstorder) warngapnotreached(lp.bounds, options.pdhg, *warnings);
     }
     return kExitOk;
   });
@@ -240,6 +297,7 @@ int runprogram(int argc, char** argv) {
   options.explain = cl.explain;
   options.format = cl.format;
   options.balance = cl.balance;
+  options.pdhg = cl.pdhg;
   warnextrapaths(args);
   int status = withfailures(out, [&]() {
     try {

@@ -1,5 +1,7 @@
+#include <limits>
 #include <string>
 
+#include "pdhg/pdhg.h"
 #include "program/program.h"
 #include "setup/planningproblem.h"
 #include "writers/writers.h"
@@ -75,6 +77,37 @@ optimumfigures refuseoptimum(const csvtable& techniquetable, const planningprobl
                              lpbalance balance) {
   optimumfigures lp;
   lp.failure = refuseplanninglp(problem.techniques, problem.targets, problem.resources, balance);
+  lp.whynone = whynone(lp.failure, techniquetable);
+  return lp;
+}
+
+optimumfigures solvefirstorder(const csvtable& techniquetable, const planningproblem& problem,
+                               const pdhgrequest& request) {
+  optimumfigures lp;
+  lp.computed = true;
+  lp.firstorder = true;
+  planninglp program;
+  lp.failure = buildplanninglp(problem.techniques, problem.targets, problem.resources, program);
+  lp.whynone = whynone(lp.failure, techniquetable);
+  if (lp.failure.ok()) solvepdhgplan(program, request, lp.bounds);
+  return lp;
+}
+
+optimumfigures refusemethodmodel(const csvtable& techniquetable, const planningproblem& problem) {
+  // A stock of +inf is a stock without limit to the method: checked as the
+  // largest float, so that it passes and the cells after it are checked.
+  array1<float> stocks("stocks", problem.resources.lo(), problem.resources.hi());
+  for (int64_t j = stocks.lo(); j <= stocks.hi(); j++) {
+    const float s = problem.resources[j];
+    stocks[j] = s == std::numeric_limits<float>::infinity() ? std::numeric_limits<float>::max() : s;
+  }
+  optimumfigures lp;
+  lp.failure = refuseplanninglp(problem.techniques, problem.targets, stocks);
+  // The method plans a stock below 0 as it always has; with a first target
+  // above 0 there is always a target.
+  if (lp.failure.what == lpfailure::kind::negativestock || lp.failure.what == lpfailure::kind::notarget) {
+    lp.failure = lpfailure();
+  }
   lp.whynone = whynone(lp.failure, techniquetable);
   return lp;
 }

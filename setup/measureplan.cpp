@@ -39,7 +39,7 @@ void sumindouble(const asreadmodel& kept, const array1<float>& intensities,
 // The net balance's figures, summed in double and rounded once, as the
 // plan was checked.
 planfigures measurenet(const asreadmodel& kept, const planningproblem& problem, planfigures& f) {
-  const int64_t K = problem.techniques.hi3();
+  const int64_t K = problem.techniques.K();
   f.netbalance = true;
   f.net = array1<float>("net", 0, K);
   std::vector<double> output(static_cast<size_t>(K + 1), 0.0), used(static_cast<size_t>(K + 1), 0.0);
@@ -68,7 +68,7 @@ planfigures measurenet(const asreadmodel& kept, const planningproblem& problem, 
 
 planfigures measureplan(const asreadmodel& kept, const planningproblem& problem, bool indouble,
                         lpbalance balance) {
-  const int64_t K = problem.techniques.hi3();
+  const int64_t K = problem.techniques.K();
   const array1<float>& intensities = problem.intensities;
   const array1<float>& targets = problem.targets;
   planfigures f;

@@ -5,16 +5,13 @@
 
 namespace ostrel {
 
-lpfailure buildnetlp(const array3<float>& techniques, const array1<float>& targets,
+lpfailure buildnetlp(const model& techniques, const array1<float>& targets,
                      const array1<float>& resources, planninglp& lp) {
   std::vector<char> used;
   lpfailure failure = refusemodel(techniques, targets, resources, lpbalance::net, used);
   if (!failure.ok()) return failure;
-  const int64_t T = techniques.hi1();
-  const int64_t products = techniques.hi3() + 1;
-  // Technique t's outputs start at outputsof(t), its inputs (negated) right
-  // after them.
-  auto outputsof = [&](int64_t t) { return techniques.data() + (t - 1) * 2 * products; };
+  const int64_t T = techniques.T();
+  const int64_t products = techniques.products;
 
   // A product has a row when it has a target or some technique makes or
   // uses it; any other row would read 0 >= -stock, which the refusals have
@@ -22,14 +19,12 @@ lpfailure buildnetlp(const array3<float>& techniques, const array1<float>& targe
   std::vector<char> touched = used;
   size_t entries = 0;
   for (int64_t t = 1; t <= T; t++) {
-    const float* made = outputsof(t);
-    const float* in = made + products;
-    for (int64_t j = 0; j < products; j++) {
-      touched[static_cast<size_t>(j)] |= static_cast<char>(made[j] != 0.0f || in[j] != 0.0f);
+    eachproductof(techniques, t, [&](int64_t j, float makes, float negatedused) {
+      touched[static_cast<size_t>(j)] |= static_cast<char>(makes != 0.0f || negatedused != 0.0f);
       // A technique that makes as much as it uses has no entry: a float
       // sum is 0 exactly when the true one is.
-      entries += made[j] + in[j] != 0.0f;
-    }
+      entries += makes + negatedused != 0.0f;
+    });
   }
   lp = planninglp();
   lp.net = true;
@@ -54,15 +49,13 @@ lpfailure buildnetlp(const array3<float>& techniques, const array1<float>& targe
   lp.start.reserve(static_cast<size_t>(T) + 2);
   lp.start.push_back(0);
   for (int64_t t = 1; t <= T; t++) {
-    const float* made = outputsof(t);
-    const float* in = made + products;
-    for (int64_t j = 0; j < products; j++) {
-      if (made[j] + in[j] == 0.0f) continue;
+    eachproductof(techniques, t, [&](int64_t j, float makes, float negatedused) {
+      if (makes + negatedused == 0.0f) return;
       lp.row.push_back(rowof[static_cast<size_t>(j)]);
-      lp.value.push_back(made[j]);
+      lp.value.push_back(makes);
       // Negating back is exact.
-      lp.input.push_back(-in[j]);
-    }
+      lp.input.push_back(-negatedused);
+    });
     lp.start.push_back(static_cast<int32_t>(lp.row.size()));
   }
   for (int64_t r = 0; r < lp.rows(); r++) {

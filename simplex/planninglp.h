@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/checkedarray.h"
+#include "model/model.h"
 #include "simplex/simplex.h"
 
 namespace ostrel {
@@ -62,20 +63,20 @@ struct planninglp {
 
 // Builds the program from the tables as read, or says why it cannot take
 // them (solveplanninglp's refusals, in its order).
-lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& targets,
+lpfailure buildplanninglp(const model& techniques, const array1<float>& targets,
                           const array1<float>& resources, planninglp& lp);
 
 // The refusals of buildplanninglp (or, under the net balance, of
 // buildnetlp), and which products some technique has an input of: `used`,
 // filled whatever the outcome.  Under the net balance a stock below 0 is
 // refused when no technique makes more of the product than it uses.
-lpfailure refusemodel(const array3<float>& techniques, const array1<float>& targets,
+lpfailure refusemodel(const model& techniques, const array1<float>& targets,
                       const array1<float>& resources, lpbalance balance, std::vector<char>& used);
 
 // Builds the net program from the tables as read, or says why it cannot
 // take them (refusemodel's refusals under the net balance).  The one place
-// that reads the technique array for it.
-lpfailure buildnetlp(const array3<float>& techniques, const array1<float>& targets,
+// that reads the model for it.
+lpfailure buildnetlp(const model& techniques, const array1<float>& targets,
                      const array1<float>& resources, planninglp& lp);
 
 // Under the net balance: whether the candidate's plan keeps every balance
@@ -132,7 +133,7 @@ std::string certifyplan(const planninglp& lp, const std::vector<double>& plan, d
 bool roundplan(const planninglp& lp, const std::vector<double>& plan, array1<float>& intensities);
 
 // The float nearest `x` towards 0.  REQUIRES: x >= 0.
-float rounddown(double x);
+float floatdown(double x);
 
 // The level that `intensities` [1..T] reach, summed in double: the least
 // output / target over the target rows; 0 when there is no target row.

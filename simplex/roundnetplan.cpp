@@ -94,7 +94,7 @@ bool roundnetplan(const planninglp& lp, const std::vector<double>& plan, double 
       return true;
     }
     for (int64_t t = 1; t <= lp.techniques; t++) {
-      intensities[t] = rounddown(static_cast<double>(intensities[t]) * scale);
+      intensities[t] = floatdown(static_cast<double>(intensities[t]) * scale);
     }
   }
   return false;

@@ -1,7 +1,6 @@
 // The JSON document of a run, read strictly by Python's parser, for the
 // whole-program tests: the members of the top object, the intensities and,
-// per product, its stock, use and valuation, numbers exactly as written;
-// and the paths of a model's three tables.
+// per product, its stock, use and valuation, numbers exactly as written.
 #ifndef OSTREL_TESTS_JSONPLAN_H_
 #define OSTREL_TESTS_JSONPLAN_H_
 
@@ -34,12 +33,6 @@ for t in d.get("techniques", []):
 for p in d.get("products", []):
     print("product", show(p["stock"]), show(p["used"]), show(p["valuation"]))
 )PY";
-
-// The technique, target and resource tables of the model in `folder`
-// (which ends in a slash).
-inline std::vector<std::string> modelpaths(const std::string& folder) {
-  return {folder + "techniques.csv", folder + "targets.csv", folder + "resources.csv"};
-}
 
 struct jsonplan {
   bool parsed = false;

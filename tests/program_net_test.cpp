@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/model.h"
 #include "program/program.h"
 #include "setup/csvtable.h"
 #include "setup/planningproblem.h"
@@ -58,12 +59,14 @@ void expectnetplan(const std::vector<std::string>& paths, const jsonplan& plan, 
   csvtable techniques = tableof(readwhole(paths[0]));
   planningproblem problem =
       setupproblem(techniques, tableof(readwhole(paths[1])), tableof(readwhole(paths[2])));
-  const int64_t T = problem.techniques.hi1(), K = problem.techniques.hi3();
+  // The US tables are small: a dense copy keeps the check plain.
+  const array3<float> dense = densefrommodel(problem.techniques);
+  const int64_t T = dense.hi1(), K = dense.hi3();
   ASSERT_EQ(static_cast<int64_t>(plan.intensities.size()), T);
   ASSERT_EQ(static_cast<int64_t>(plan.valuations.size()), K + 1);
   // Inputs are stored negated: out + in is what a technique makes less what it uses.
   auto net = [&](int64_t t, int64_t j) {
-    return static_cast<double>(problem.techniques(t, 0, j)) + problem.techniques(t, 1, j);
+    return static_cast<double>(dense(t, 0, j)) + dense(t, 1, j);
   };
   std::vector<double> price(static_cast<size_t>(K) + 1);
   for (int64_t j = 0; j <= K; j++) {
