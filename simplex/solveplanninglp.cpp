@@ -98,6 +98,34 @@ std::vector<int32_t> boundentries(const planninglp& lp) {
   return entry;
 }
 
+// Under the net balance, once the techniques' columns are scaled: a row
+// without a stock (a product the plan makes and uses) divided by its
+// largest entry at the columns' scales, and the level's column multiplied
+// by the least, over the rows with a target, of what the techniques that
+// some stock bounds could add to it, each run as far as its stocks allow
+// alone, plus its stock, over the target.  Multiplying every target, or
+// every stock, by a power of ten then gives the solver the same program.
+void scalenet(const planninglp& lp, const std::vector<char>& bounded, scaledlp& s) {
+  const size_t rows = static_cast<size_t>(lp.rows());
+  const size_t T = static_cast<size_t>(lp.techniques);
+  std::vector<double> largest(rows, 0.0), reach(rows, 0.0);
+  for (size_t c = 0; c < T; c++) {
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      const double a = lp.entry(static_cast<size_t>(e)) * s.colscale[c];
+      largest[r] = std::fmax(largest[r], std::fabs(a));
+      if (bounded[c] && a > 0.0) reach[r] += a;
+    }
+  }
+  double most = std::numeric_limits<double>::infinity();
+  for (size_t r = 0; r < rows; r++) {
+    if (lp.rowbound[r] == 0.0 && largest[r] > 0.0) s.rowscale[r] = 1.0 / largest[r];
+    const double target = lp.rowtarget[r];
+    if (target > 0.0) most = std::fmin(most, (reach[r] + std::fmax(lp.rowbound[r], 0.0)) / target);
+  }
+  if (most > 0.0 && most < std::numeric_limits<double>::infinity()) s.colscale[T] = most;
+}
+
 scaledlp scale(const planninglp& lp) {
   scaledlp s;
   const size_t rows = static_cast<size_t>(lp.rows());
@@ -148,11 +176,9 @@ scaledlp scale(const planninglp& lp) {
   // near 1 whatever the units of the targets and the stocks: multiplying
   // every target, or every stock, by a power of ten gives it the same
   // program.
-  // A balance row's bound is its stock, not its target, and its row may
-  // hold a stock as well as the level: under the net balance the level's
-  // column and the rows stay at the scales above.
   const size_t T = static_cast<size_t>(lp.techniques);
   if (lp.net) {
+    scalenet(lp, bounded, s);
     s.boundentry = boundentries(lp);
     return s;
   }
