@@ -226,14 +226,16 @@ TEST(NetBalance, JointProductionFlowsOn) {
   EXPECT_NEAR(number(plan.intensities[1]), 12 / 6.7, 1e-5);
 }
 
-// The method plans from the stocks alone: --balance=net with it is a bad
-// option, status 2, and standard error says to use the simplex optimiser.
+// The method and the first-order optimiser plan from the stocks alone:
+// --balance=net with either is a bad option, status 2, and standard error
+// says to use the simplex optimiser.
 // --balance=stocks changes nothing.
 TEST(NetBalance, TheMethodTakesOnlyTheStocks) {
   const std::vector<std::string> paths = modelpaths(kExamples);
   for (std::vector<std::string> options : {std::vector<std::string>{"--balance=net"},
                                            {"--balance=net", "--optimiser=ostrels"},
-                                           {"--optimiser=elvards", "--balance=net", "--explain"}}) {
+                                           {"--optimiser=elvards", "--balance=net", "--explain"},
+                                           {"--balance=net", "--optimiser=pdhg", "--gap=1e-4"}}) {
     options.insert(options.end(), paths.begin(), paths.end());
     processresult r = runprocess(OSTREL_BINARY, options);
     EXPECT_EQ(r.status, 2);
