@@ -9,16 +9,17 @@
 //
 // planandreport must end with a documented status and output of the right
 // shape: the six-line report for 0, else one line that begins as that
-// status's message does.  Each input is planned twice: by the default
-// optimiser, and by the simplex optimiser, whose report must hold no
-// intensity or valuation below 0 and which may also end with status 6 (no
-// certified optimum) but never with the method's status 999.  Whenever a
-// run plans (status 0), the same run in JSON, whose numbers read back
-// exactly, must give finite intensities and valuations whose use of every
-// stock, summed in double from the tables, is within the stock: for the
-// simplex optimiser exactly, for the method to the rounding the program
-// allows, except where the program prints the method's plan unchecked (a
-// stock of +inf, a technique run backwards).
+// status's message does.  Each input is planned three times: by the default
+// optimiser, and by the simplex optimiser under each balance (the stocks
+// alone, and net), whose report must hold no intensity or valuation below
+// 0 and which may also end with status 6 (no certified optimum) but never
+// with the method's status 999.  Whenever a run from the stocks alone plans
+// (status 0), the same run in JSON, whose numbers read back exactly, must
+// give finite intensities and valuations whose use of every stock, summed
+// in double from the tables, is within the stock: for the simplex
+// optimiser exactly, for the method to the rounding the program allows,
+// except where the program prints the method's plan unchecked (a stock of
+// +inf, a technique run backwards).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -233,15 +234,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (pieces[k].size() > kMaxPiece) return 0;
   }
   // Each run takes the technique table's body, so each gets its own tables.
-  for (bool simplex : {false, true}) {
+  for (int run = 0; run < 3; run++) {
+    const bool simplex = run > 0;
     ostrel::csvtable tables[3];
     if (!maketables(pieces, tables)) return 0;
     ostrel::runoptions options;
     if (simplex) options.optimiser = ostrel::optimiserchoice::simplex;
+    if (run == 2) options.balance = ostrel::lpbalance::net;
     std::string out;
     const int status = ostrel::planandreport(tables[0], tables[1], tables[2], out, nullptr, options);
     checkrun(status, simplex, tables, out);
-    if (status == ostrel::kExitOk) checkplanwithin(pieces, options, simplex);
+    if (status == ostrel::kExitOk && run < 2) checkplanwithin(pieces, options, simplex);
   }
   return 0;
 }

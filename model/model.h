@@ -57,6 +57,25 @@ inline modelside inputsof(const model& m) {
 // none (a binary search).  REQUIRES: 1 <= t <= T.
 int64_t findentry(const modelside& side, int64_t t, int64_t j);
 
+// Calls visit(j, makes, negatedused) for each product j that technique t
+// has an output or an input entry of, products upwards: its outputs and
+// inputs merged by product, with +0.0 on the side that has no entry.
+// REQUIRES: 1 <= t <= T.
+template <typename Visit>
+void eachproductof(const model& m, int64_t t, Visit&& visit) {
+  const auto u = static_cast<size_t>(t);
+  int64_t o = m.outputstart[u], i = m.inputstart[u];
+  const int64_t oend = m.outputstart[u + 1], iend = m.inputstart[u + 1];
+  while (o < oend || i < iend) {
+    const int32_t jo = o < oend ? m.outputproduct[static_cast<size_t>(o)] : INT32_MAX;
+    const int32_t ji = i < iend ? m.inputproduct[static_cast<size_t>(i)] : INT32_MAX;
+    const int32_t j = jo < ji ? jo : ji;
+    const float makes = jo == j ? m.outputamount[static_cast<size_t>(o++)] : 0.0f;
+    const float negatedused = ji == j ? m.inputamount[static_cast<size_t>(i++)] : 0.0f;
+    visit(static_cast<int64_t>(j), makes, negatedused);
+  }
+}
+
 // One (technique, product) pair of a model: what the technique uses and
 // makes of the product, as read (`uses` not negated).
 struct modelentry {

@@ -56,7 +56,8 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     bool hasvalue;
     splitoption(arg, name, value, hasvalue);
     const bool firstorder = name == "--gap" || name == "--iterations" || name == "--seconds";
-    const bool takesvalue = name == "--format" || name == "--optimiser" || name == "--lp" || firstorder;
+    const bool takesvalue = name == "--format" || name == "--optimiser" || name == "--lp" ||
+                            name == "--balance" || firstorder;
     if (!takesvalue) {
       if (name != "--help" && name != "--version" && name != "--explain") {
         error = "ostrel: unknown option " + quoted(name);
@@ -75,6 +76,7 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
       error = "ostrel: option " + quoted(name) + " needs a value: " + std::string(name) +
               (name == "--lp"           ? "=FILE"
                : name == "--format"     ? "=report|json"
+               : name == "--balance"    ? "=stocks|net"
                : name == "--gap"        ? "=G"
                : name == "--iterations" ? "=N"
                : name == "--seconds"    ? "=S"
@@ -102,6 +104,15 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
       } else {
         error = "ostrel: option '--optimiser' takes elvards, ostrels, simplex or pdhg, not " +
                 quoted(value);
+        return false;
+      }
+    } else if (name == "--balance") {
+      if (value == "stocks") {
+        cl.balance = lpbalance::stocks;
+      } else if (value == "net") {
+        cl.balance = lpbalance::net;
+      } else {
+        error = "ostrel: option '--balance' takes stocks or net, not " + quoted(value);
         return false;
       }
     } else if (firstorder) {
@@ -135,6 +146,12 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     error = "ostrel: option " + quoted(firstorderoption) + " needs --optimiser=pdhg";
     return false;
   }
+  if (cl.balance == lpbalance::net && cl.optimiser != optimiserchoice::simplex) {
+    const char* other = cl.optimiser == optimiserchoice::pdhg ? "first-order method" : "method";
+    error = std::string("ostrel: option '--balance=net' plans with the simplex optimiser only (the ") +
+            other + " plans from the stocks alone): use --optimiser=simplex";
+    return false;
+  }
   for (; i < argv.size(); i++) cl.args.push_back(argv[i]);
   return true;
 }
@@ -165,6 +182,10 @@ std::string helptext() {
          "  --gap=G              pdhg: stop at relative gap G (default 1e-6)\n"
          "  --iterations=N       pdhg: stop after N iterations (default 100000)\n"
          "  --seconds=S          pdhg: stop after S seconds (default none)\n"
+         "  --balance=net        with --optimiser=simplex: what one technique makes can\n"
+         "                       be used by another; the stocks are what the period\n"
+         "                       starts with\n"
+         "  --balance=stocks     every input comes from the stocks (the default)\n"
          "  --lp=FILE            also write the planning problem as a linear program\n"
          "                       (CPLEX LP format) to FILE\n"
          "  --help               this summary\n"

@@ -23,6 +23,7 @@ struct commandline {
   outputformat format = outputformat::report;  // --format=report|json
   optimiserchoice optimiser = optimiserchoice::elvards;  // --optimiser=elvards|ostrels|simplex|pdhg
   std::string lpfile;    // --lp=FILE: where to write the linear program; empty for none
+  lpbalance balance = lpbalance::stocks;  // --balance=stocks|net
   // --gap=G, --iterations=N, --seconds=S: when the first-order method
   // stops; only with --optimiser=pdhg.
   pdhgrequest pdhg;
@@ -33,8 +34,9 @@ struct commandline {
 
 // Reads the options of `argv` (argv[0] is the program's name) into `cl`.
 // Returns false, with one line (no line end) that names the option in
-// `error`, for an unknown option, a missing value, a value not allowed, or
-// an option of the first-order method without --optimiser=pdhg.
+// `error`, for an unknown option, a missing value, a value not allowed, an
+// option of the first-order method without --optimiser=pdhg, and
+// --balance=net with an optimiser other than simplex.
 bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std::string& error);
 
 // "usage: ostrel [OPTION]... TECHNIQUES TARGETS RESOURCES" with its line end.

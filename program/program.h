@@ -47,7 +47,8 @@ optimumfigures solvefirstorder(const csvtable& techniquetable, const planningpro
 
 // Whether the linear program can take `problem` at all, without solving it:
 // `computed` false, and `failure` and `whynone` set when it cannot.
-optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem);
+optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem,
+                             lpbalance balance = lpbalance::stocks);
 
 // The refusals of the linear program that the method shares, in its order
 // and words: a target or a coefficient that is not finite, a stock of -inf

@@ -120,6 +120,11 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
     // kept only for the figures the user asked for.
     const bool figuresasked = options.explain || options.format == outputformat::json;
     const bool measure = warnings != nullptr || figuresasked;
+    // The net balance is the simplex optimiser's alone (the command line
+    // refuses it with the others); a product's level then counts what the
+    // plan uses of it, so the inputs are kept too.
+    const lpbalance balance = simplex ? options.balance : lpbalance::stocks;
+    const bool net = balance == lpbalance::net;
     asreadmodel kept;
     runresult result;
     optimumfigures lp;
@@ -136,7 +141,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
         // Without an LP file the solve itself refuses the model, with the
         // same line.
         if (!options.lpfile.empty()) {
-          const optimumfigures refused = refuseoptimum(techniquetable, problem);
+          const optimumfigures refused = refuseoptimum(techniquetable, problem, balance);
           if (!refused.failure.ok()) {
             appendfailure(out, refused.whynone);
             return kExitInvalidModel;
@@ -155,7 +160,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       }
       if (!options.lpfile.empty()) {
         outputfile lpfile(options.lpfile);
-        if (lpfile.ok()) writelp(techniquetable, problem, lpfile);
+        if (lpfile.ok()) writelp(techniquetable, problem, lpfile, balance);
         if (!lpfile.finish()) {
           if (writefailure != nullptr) {
             *writefailure = "ostrel: cannot write " + options.lpfile + ": " + lpfile.error();
@@ -169,6 +174,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       if (simplex || (options.explain && !linear && products <= kSimplexProducts)) {
         lpsettings settings = options.simplex;
         settings.phase2 = simplex;
+        settings.balance = balance;
         lp = solveoptimum(techniquetable, problem, settings);
       } else if (firstorder) {
         lp = solvefirstorder(techniquetable, problem, options.pdhg);
@@ -196,7 +202,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
         problem.intensities = lp.optimum.intensities;
         problem.multipliers = lp.optimum.valuations;
         result.steps = lp.optimum.iterations;
-        if (measure) kept = keepasread(problem, figuresasked);
+        if (measure) kept = keepasread(problem, figuresasked || net);
       } else {
         if (measure) kept = keepasread(problem, figuresasked);
         const array1<float> stocks = problem.resources;
@@ -221,7 +227,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       writereport(techniquetable, problem, out);
       return kExitOk;
     }
-    const planfigures figures = measureplan(kept, problem, linear);
+    const planfigures figures = measureplan(kept, problem, linear, balance);
     if (linear) {
       // The method's count of equated products, on the plan as measured:
       // the products with a target whose level is within 0.001 of the least.
@@ -290,6 +296,7 @@ int runprogram(int argc, char** argv) {
   options.lpfile = cl.lpfile;
   options.explain = cl.explain;
   options.format = cl.format;
+  options.balance = cl.balance;
   options.pdhg = cl.pdhg;
   warnextrapaths(args);
   int status = withfailures(out, [&]() {

@@ -49,6 +49,22 @@ std::string whynone(const lpfailure& f, const csvtable& table) {
     case lpfailure::kind::negativestock:
       return "invalid model: the stock of " + product +
              " is below 0 and no technique gives any back, so no plan keeps within it";
+    case lpfailure::kind::unbounded: {
+      // A few of the techniques are enough to find them by.
+      constexpr size_t kNamed = 5;
+      std::string named_;
+      for (size_t k = 0; k < f.techniques.size() && k < kNamed; k++) {
+        named_ += (k == 0 ? "" : k + 1 == f.techniques.size() ? " and " : ", ") +
+                  named("technique", f.techniques[k], table.colheaders, table, f.techniques[k]);
+      }
+      if (f.techniques.size() > kNamed) {
+        named_ += " and " + std::to_string(f.techniques.size() - kNamed) + " more";
+      }
+      const bool one = f.techniques.size() == 1;
+      return "invalid model: " + named_ + (one ? " makes" : " together make") +
+             " more of every product than " + (one ? "it uses" : "they use") + ", and more of " +
+             product + ", which has a target, so nothing bounds the level";
+    }
     case lpfailure::kind::uncertified:
       return "no certified optimum: " + f.detail;
   }
@@ -57,9 +73,10 @@ std::string whynone(const lpfailure& f, const csvtable& table) {
 
 }  // namespace
 
-optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem) {
+optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem,
+                             lpbalance balance) {
   optimumfigures lp;
-  lp.failure = refuseplanninglp(problem.techniques, problem.targets, problem.resources);
+  lp.failure = refuseplanninglp(problem.techniques, problem.targets, problem.resources, balance);
   lp.whynone = whynone(lp.failure, techniquetable);
   return lp;
 }

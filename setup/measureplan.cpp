@@ -7,7 +7,67 @@
 
 namespace ostrel {
 
-planfigures measureplan(const asreadmodel& kept, const planningproblem& problem, bool indouble) {
+namespace {
+
+// Sorts the products with a target by level and finds the plan's level.
+void rankbylevel(planfigures& f) {
+  // Stable, so equal levels stay in product order.
+  std::stable_sort(f.bylevel.begin(), f.bylevel.end(), [&](int64_t a, int64_t b) {
+    const float la = f.level[a], lb = f.level[b];
+    if (std::isnan(la)) return false;
+    if (std::isnan(lb)) return true;
+    return la < lb;
+  });
+  f.planlevel = std::numeric_limits<float>::quiet_NaN();
+  if (!f.bylevel.empty() && !std::isnan(f.level[f.bylevel.front()])) {
+    f.levelproduct = f.bylevel.front();
+    f.planlevel = f.level[f.levelproduct];
+  }
+}
+
+// Each product's output and use in double, techniques upwards.
+void sumindouble(const asreadmodel& kept, const array1<float>& intensities,
+                 std::vector<double>& output, std::vector<double>& used) {
+  for (const coefficient& c : kept.outputs) {
+    output[static_cast<size_t>(c.product)] += static_cast<double>(c.value) * intensities[c.technique];
+  }
+  for (const coefficient& c : kept.inputs) {
+    used[static_cast<size_t>(c.product)] += static_cast<double>(c.value) * intensities[c.technique];
+  }
+}
+
+// The net balance's figures, summed in double and rounded once, as the
+// plan was checked.
+planfigures measurenet(const asreadmodel& kept, const planningproblem& problem, planfigures& f) {
+  const int64_t K = problem.techniques.K();
+  f.netbalance = true;
+  f.net = array1<float>("net", 0, K);
+  std::vector<double> output(static_cast<size_t>(K + 1), 0.0), used(static_cast<size_t>(K + 1), 0.0);
+  sumindouble(kept, problem.intensities, output, used);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int64_t j = 0; j <= K; j++) {
+    const size_t i = static_cast<size_t>(j);
+    const double stock = f.stock[j];
+    f.output[j] = static_cast<float>(output[i]);
+    f.used[j] = static_cast<float>(used[i]);
+    f.net[j] = static_cast<float>(output[i] - used[i]);
+    f.left[j] = static_cast<float>(stock + output[i] - used[i]);
+    const float target = problem.targets[j];
+    if (target > 0.0f) {
+      f.level[j] = static_cast<float>((output[i] - used[i] + stock) / static_cast<double>(target));
+      f.bylevel.push_back(j);
+    } else {
+      f.level[j] = nan;
+    }
+  }
+  rankbylevel(f);
+  return f;
+}
+
+}  // namespace
+
+planfigures measureplan(const asreadmodel& kept, const planningproblem& problem, bool indouble,
+                        lpbalance balance) {
   const int64_t K = problem.techniques.K();
   const array1<float>& intensities = problem.intensities;
   const array1<float>& targets = problem.targets;
@@ -18,6 +78,7 @@ planfigures measureplan(const asreadmodel& kept, const planningproblem& problem,
   f.left = array1<float>("left", 0, K);
   f.level = array1<float>("level", 0, K);
 
+  if (balance == lpbalance::net) return measurenet(kept, problem, f);
   // The lists run techniques upwards, so each product's terms are added in
   // that order.  A technique counts only where its coefficient is not 0:
   // one that runs without limit adds nothing to what it does not touch.
@@ -26,12 +87,7 @@ planfigures measureplan(const asreadmodel& kept, const planningproblem& problem,
     // within a stock is shown within it, since rounding to the nearest
     // float keeps order and the stock is a float.
     std::vector<double> output(static_cast<size_t>(K + 1), 0.0), used(static_cast<size_t>(K + 1), 0.0);
-    for (const coefficient& c : kept.outputs) {
-      output[static_cast<size_t>(c.product)] += static_cast<double>(c.value) * intensities[c.technique];
-    }
-    for (const coefficient& c : kept.inputs) {
-      used[static_cast<size_t>(c.product)] += static_cast<double>(c.value) * intensities[c.technique];
-    }
+    sumindouble(kept, intensities, output, used);
     for (int64_t j = 0; j <= K; j++) {
       f.output[j] = static_cast<float>(output[static_cast<size_t>(j)]);
       f.used[j] = static_cast<float>(used[static_cast<size_t>(j)]);
@@ -57,18 +113,7 @@ planfigures measureplan(const asreadmodel& kept, const planningproblem& problem,
       f.level[j] = nan;
     }
   }
-  // Stable, so equal levels stay in product order.
-  std::stable_sort(f.bylevel.begin(), f.bylevel.end(), [&](int64_t a, int64_t b) {
-    const float la = f.level[a], lb = f.level[b];
-    if (std::isnan(la)) return false;
-    if (std::isnan(lb)) return true;
-    return la < lb;
-  });
-  f.planlevel = nan;
-  if (!f.bylevel.empty() && !std::isnan(f.level[f.bylevel.front()])) {
-    f.levelproduct = f.bylevel.front();
-    f.planlevel = f.level[f.levelproduct];
-  }
+  rankbylevel(f);
   return f;
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/checkedarray.h"
 #include "setup/planningproblem.h"
+#include "simplex/simplex.h"
 
 namespace ostrel {
 
@@ -33,8 +34,12 @@ struct planfigures {
   array1<float> stock;   // as read
   array1<float> output;  // sum over every technique t of out[t][j] x intensity[t]
   array1<float> used;    // sum over every technique t of in[t][j] x intensity[t]
-  array1<float> left;    // stock - used
-  array1<float> level;   // output / target for a target above 0, else NaN
+  array1<float> left;    // stock - used; under the net balance stock + output - used
+  array1<float> level;   // output / target for a target above 0, else NaN; under
+                         // the net balance (output - used + stock) / target
+  // Under the net balance: output - used, per product; empty otherwise.
+  array1<float> net;
+  bool netbalance = false;  // whether the figures are of the net balance
 
   // The products with a target above 0 by level, lowest first; equal levels
   // in product order, levels that are not a number last.
@@ -56,10 +61,12 @@ asreadmodel keepasread(const planningproblem& problem, bool withinputs = true);
 // and stocks `kept` before the run and the problem's targets.  Each sum runs
 // over the techniques upwards in single precision, or with `indouble` (the
 // simplex optimiser's plan, which keeps within the stocks summed so) in
-// double, rounded once.  REQUIRES: the targets have one entry per product of
-// the technique table.
+// double, rounded once.  Under the net balance (always in double, and
+// `kept` with its inputs) a product's level and what is left count what the
+// plan makes of it as well as its stock.  REQUIRES: the targets have one
+// entry per product of the technique table.
 planfigures measureplan(const asreadmodel& kept, const planningproblem& problem,
-                        bool indouble = false);
+                        bool indouble = false, lpbalance balance = lpbalance::stocks);
 
 // Whether the plan uses at least 99.99% of a positive stock.
 bool bindingstock(float stock, float used);

@@ -32,6 +32,9 @@ struct runoptions {
   bool explain = false;  // the summary after the report
   outputformat format = outputformat::report;  // the report, or the JSON document in its place
   lpsettings simplex;  // how the linear program is solved, when it is
+  // Where the plan's inputs come from: the stocks alone, or also what its
+  // techniques make (the simplex optimiser only).
+  lpbalance balance = lpbalance::stocks;
   pdhgrequest pdhg;    // the first-order method's gap and limits
 };
 

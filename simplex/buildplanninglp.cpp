@@ -18,10 +18,10 @@ lpfailure notfinite(lpfailure::cell where, int64_t technique, int64_t product, f
   return f;
 }
 
-// The refusals, and which products are stocks of the program (some
-// technique has an input of them): `used`, filled whatever the outcome.
-lpfailure refuse(const model& techniques, const array1<float>& targets,
-                 const array1<float>& resources, std::vector<char>& used) {
+}  // namespace
+
+lpfailure refusemodel(const model& techniques, const array1<float>& targets,
+                      const array1<float>& resources, lpbalance balance, std::vector<char>& used) {
   const int64_t T = techniques.T();
   const int64_t products = techniques.products;
   const modelside in = inputsof(techniques);  // stored negated
@@ -36,8 +36,10 @@ lpfailure refuse(const model& techniques, const array1<float>& targets,
   }
   // One pass over the model: each technique's coefficients checked, then
   // its inputs marked as used (and whether it gives a stock back, an input
-  // below 0), while they are in the cache.  A coefficient the model does
-  // not hold is a finite zero.
+  // below 0, or under the net balance makes more than it uses), while they
+  // are in the cache.  A coefficient the model does not hold is a finite
+  // zero.
+  const bool net = balance == lpbalance::net;
   std::vector<char> givenback(static_cast<size_t>(products), 0);
   for (int64_t t = 1; t <= T; t++) {
     for (int64_t e = in.start[t]; e < in.start[t + 1]; e++) {
@@ -54,6 +56,14 @@ lpfailure refuse(const model& techniques, const array1<float>& targets,
       const auto j = static_cast<size_t>(in.product[e]);
       used[j] |= static_cast<char>(in.amount[e] != 0.0f);
       givenback[j] |= static_cast<char>(in.amount[e] > 0.0f);
+    }
+    if (net) {
+      // The inputs are stored negated: makes + negatedused is what it makes
+      // less what it uses, and a float sum is above 0 exactly when the true
+      // one is.
+      eachproductof(techniques, t, [&](int64_t j, float makes, float negatedused) {
+        givenback[static_cast<size_t>(j)] |= static_cast<char>(makes + negatedused > 0.0f);
+      });
     }
   }
 
@@ -82,7 +92,9 @@ lpfailure refuse(const model& techniques, const array1<float>& targets,
     }
   }
   for (int64_t j = 0; j < products; j++) {
-    if (used[static_cast<size_t>(j)] && resources[j] < 0.0f && !givenback[static_cast<size_t>(j)]) {
+    // Under the net balance every product has a row, used or not.
+    if ((used[static_cast<size_t>(j)] || net) && resources[j] < 0.0f &&
+        !givenback[static_cast<size_t>(j)]) {
       lpfailure f;
       f.what = lpfailure::kind::negativestock;
       f.product = j;
@@ -93,18 +105,16 @@ lpfailure refuse(const model& techniques, const array1<float>& targets,
   return lpfailure();
 }
 
-}  // namespace
-
 lpfailure refuseplanninglp(const model& techniques, const array1<float>& targets,
-                           const array1<float>& resources) {
+                           const array1<float>& resources, lpbalance balance) {
   std::vector<char> used;
-  return refuse(techniques, targets, resources, used);
+  return refusemodel(techniques, targets, resources, balance, used);
 }
 
 lpfailure buildplanninglp(const model& techniques, const array1<float>& targets,
                           const array1<float>& resources, planninglp& lp) {
   std::vector<char> used;
-  lpfailure failure = refuse(techniques, targets, resources, used);
+  lpfailure failure = refusemodel(techniques, targets, resources, lpbalance::stocks, used);
   if (!failure.ok()) return failure;
   const int64_t T = techniques.T();
   const int64_t products = techniques.products;

@@ -32,6 +32,43 @@ std::string checknonnegative(const std::vector<double>& v, const char* what) {
   return "";
 }
 
+std::string balancerow(const planninglp& lp, size_t r) {
+  return "the balance row of product " + std::to_string(lp.rowproduct[r] + 1);
+}
+
+// Entry e as read, out - in, in long double: exact for any two floats.
+long double netentry(const planninglp& lp, size_t e) {
+  return static_cast<long double>(lp.value[e]) - static_cast<long double>(lp.input[e]);
+}
+
+// Under the net balance, whether `plan` keeps every balance row at
+// `level`: the rows of certifyplan.
+std::string netrows(const planninglp& lp, const std::vector<double>& plan, double level) {
+  const size_t rows = static_cast<size_t>(lp.rows());
+  std::vector<long double> activity(rows, 0.0L), size(rows, 0.0L);
+  for (size_t c = 0; c < plan.size(); c++) {
+    const long double x = plan[c];
+    if (x == 0.0L) continue;
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const long double term = netentry(lp, static_cast<size_t>(e)) * x;
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      activity[r] += term;
+      size[r] += std::fabs(term);
+    }
+  }
+  // Net output + stock must cover level x target.
+  for (size_t r = 0; r < rows; r++) {
+    const long double stock = lp.rowbound[r];
+    const long double wanted = static_cast<long double>(lp.rowtarget[r]) * level;
+    const long double margin = activity[r] + stock - wanted;
+    if (margin < -kTolerance * (size[r] + std::fabs(stock) + wanted)) {
+      return balancerow(lp, r) + " has " + figure(activity[r] + stock) +
+             " made less used plus stock, short of level x target " + figure(wanted);
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string certifyplan(const planninglp& lp, const std::vector<double>& plan, double level) {
@@ -39,6 +76,7 @@ std::string certifyplan(const planninglp& lp, const std::vector<double>& plan, d
   if (!std::isfinite(level) || level < 0.0) return "the level is " + figure(level);
   std::string bad = checknonnegative(plan, "the intensity of technique");
   if (!bad.empty()) return bad;
+  if (lp.net) return netrows(lp, plan, level);
   const size_t rows = static_cast<size_t>(lp.rows());
   std::vector<long double> activity(rows, 0.0L), size(rows, 0.0L);
   for (int64_t c = 0; c < lp.techniques; c++) {
@@ -67,6 +105,7 @@ std::string certifyplan(const planninglp& lp, const std::vector<double>& plan, d
 }
 
 std::string certifyoptimum(const planninglp& lp, const lpcandidate& c) {
+  if (lp.net) return certifynetoptimum(lp, c);
   std::string bad = certifyplan(lp, c.plan, c.level);
   if (!bad.empty()) return bad;
   const size_t targetrows = static_cast<size_t>(lp.targetrows);
@@ -112,6 +151,46 @@ std::string certifyoptimum(const planninglp& lp, const lpcandidate& c) {
     priced += term;
     size += std::fabs(term);
   }
+  const long double level = c.level;
+  if (std::fabs(priced - level) > kTolerance * std::fmax(size, std::fabs(level))) {
+    return "the stocks are priced at " + figure(priced) + ", not the level " + figure(level);
+  }
+  return "";
+}
+
+std::string certifynetoptimum(const planninglp& lp, const lpcandidate& c) {
+  std::string bad = certifyplan(lp, c.plan, c.level);
+  if (!bad.empty()) return bad;
+  const std::vector<double>& price = c.targetduals;
+  if (price.size() != static_cast<size_t>(lp.rows()) || !c.stockprices.empty()) {
+    return "the prices have the wrong length";
+  }
+  bad = checknonnegative(price, "the price of balance row");
+  if (!bad.empty()) return bad;
+  // Every technique: what it makes is worth no more than what it uses.
+  for (size_t col = 0; col < static_cast<size_t>(lp.techniques); col++) {
+    long double gain = 0.0L, size = 0.0L;
+    for (int32_t e = lp.start[col]; e < lp.start[col + 1]; e++) {
+      const long double p = price[static_cast<size_t>(lp.row[static_cast<size_t>(e)])];
+      gain += netentry(lp, static_cast<size_t>(e)) * p;
+      size += (std::fabs(static_cast<long double>(lp.value[static_cast<size_t>(e)])) +
+               std::fabs(static_cast<long double>(lp.input[static_cast<size_t>(e)]))) * p;
+    }
+    if (gain > kTolerance * size) {
+      return "technique " + std::to_string(col + 1) + " makes " + figure(gain) +
+             " more than it uses, in value";
+    }
+  }
+  // The level's column: the targets are worth at least 1.  Equal
+  // objectives: the stocks are worth the level.
+  long double weight = 0.0L, priced = 0.0L, size = 0.0L;
+  for (size_t r = 0; r < price.size(); r++) {
+    weight += static_cast<long double>(lp.rowtarget[r]) * price[r];
+    const long double term = static_cast<long double>(lp.rowbound[r]) * price[r];
+    priced += term;
+    size += std::fabs(term);
+  }
+  if (weight < 1.0L - kTolerance) return "the prices weigh the targets " + figure(weight);
   const long double level = c.level;
   if (std::fabs(priced - level) > kTolerance * std::fmax(size, std::fabs(level))) {
     return "the stocks are priced at " + figure(priced) + ", not the level " + figure(level);

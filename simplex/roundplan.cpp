@@ -6,14 +6,13 @@
 
 namespace ostrel {
 
-namespace {
-
-// The float nearest `x` towards 0.  REQUIRES: x >= 0.
-float rounddown(double x) {
+float floatdown(double x) {
   float f = static_cast<float>(x);
   if (static_cast<double>(f) > x) f = std::nextafter(f, 0.0f);
   return f;
 }
+
+namespace {
 
 // Each row's activity at `intensities`, summed in double over the
 // techniques upwards.
@@ -38,7 +37,7 @@ bool roundplan(const planninglp& lp, const std::vector<double>& plan, array1<flo
   intensities = array1<float>("intensities", 1, lp.techniques);
   for (int64_t t = 1; t <= lp.techniques; t++) {
     const double x = plan[static_cast<size_t>(t - 1)];
-    intensities[t] = x > 0.0 ? rounddown(x) : 0.0f;
+    intensities[t] = x > 0.0 ? floatdown(x) : 0.0f;
   }
   for (int round = 0; round < kRounds; round++) {
     const std::vector<double> activity = activities(lp, intensities);
@@ -66,7 +65,7 @@ bool roundplan(const planninglp& lp, const std::vector<double>& plan, array1<flo
         stopped = stop[static_cast<size_t>(lp.row[static_cast<size_t>(e)])] &&
                   lp.value[static_cast<size_t>(e)] > 0.0;
       }
-      intensities[t] = stopped ? 0.0f : rounddown(static_cast<double>(intensities[t]) * scale);
+      intensities[t] = stopped ? 0.0f : floatdown(static_cast<double>(intensities[t]) * scale);
     }
   }
   return false;

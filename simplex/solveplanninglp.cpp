@@ -1,6 +1,5 @@
 #include <ClpSimplex.hpp>
 #include <ClpSolve.hpp>
-#include <CoinMessageHandler.hpp>
 #include <malloc.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "simplex/planninglp.h"
+#include "simplex/silenthandler.h"
 
 namespace ostrel {
 
@@ -76,6 +76,8 @@ struct scaledlp {
 std::vector<int32_t> boundentries(const planninglp& lp) {
   const size_t rows = static_cast<size_t>(lp.rows());
   std::vector<int32_t> entry(rows, -1), count(rows, 0);
+  // A balance row has no stock of its own to bound a column with.
+  if (lp.net) return entry;
   for (int32_t r : lp.row) count[static_cast<size_t>(r)]++;
   for (size_t c = 0; c < static_cast<size_t>(lp.techniques); c++) {
     int32_t best = -1;
@@ -96,6 +98,34 @@ std::vector<int32_t> boundentries(const planninglp& lp) {
   return entry;
 }
 
+// Under the net balance, once the techniques' columns are scaled: a row
+// without a stock (a product the plan makes and uses) divided by its
+// largest entry at the columns' scales, and the level's column multiplied
+// by the least, over the rows with a target, of what the techniques that
+// some stock bounds could add to it, each run as far as its stocks allow
+// alone, plus its stock, over the target.  Multiplying every target, or
+// every stock, by a power of ten then gives the solver the same program.
+void scalenet(const planninglp& lp, const std::vector<char>& bounded, scaledlp& s) {
+  const size_t rows = static_cast<size_t>(lp.rows());
+  const size_t T = static_cast<size_t>(lp.techniques);
+  std::vector<double> largest(rows, 0.0), reach(rows, 0.0);
+  for (size_t c = 0; c < T; c++) {
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      const double a = lp.entry(static_cast<size_t>(e)) * s.colscale[c];
+      largest[r] = std::fmax(largest[r], std::fabs(a));
+      if (bounded[c] && a > 0.0) reach[r] += a;
+    }
+  }
+  double most = std::numeric_limits<double>::infinity();
+  for (size_t r = 0; r < rows; r++) {
+    if (lp.rowbound[r] == 0.0 && largest[r] > 0.0) s.rowscale[r] = 1.0 / largest[r];
+    const double target = lp.rowtarget[r];
+    if (target > 0.0) most = std::fmin(most, (reach[r] + std::fmax(lp.rowbound[r], 0.0)) / target);
+  }
+  if (most > 0.0 && most < std::numeric_limits<double>::infinity()) s.colscale[T] = most;
+}
+
 scaledlp scale(const planninglp& lp) {
   scaledlp s;
   const size_t rows = static_cast<size_t>(lp.rows());
@@ -103,7 +133,7 @@ scaledlp scale(const planninglp& lp) {
   std::vector<double> largest(rows, 0.0);
   for (size_t e = 0; e < lp.value.size(); e++) {
     double& l = largest[static_cast<size_t>(lp.row[e])];
-    l = std::fmax(l, std::fabs(lp.value[e]));
+    l = std::fmax(l, std::fabs(lp.entry(e)));
   }
   for (size_t r = 0; r < rows; r++) {
     const double bound = std::fabs(lp.rowbound[r]);
@@ -120,9 +150,13 @@ scaledlp scale(const planninglp& lp) {
     double use = 0.0, any = 0.0;
     for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
       const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
-      const double a = lp.value[static_cast<size_t>(e)] * s.rowscale[r];
+      const double a = lp.entry(static_cast<size_t>(e)) * s.rowscale[r];
       any = std::fmax(any, std::fabs(a));
-      if (!lp.istargetrow(static_cast<int64_t>(r)) && lp.rowbound[r] > 0.0) use = std::fmax(use, a);
+      // A use of a stock above 0: an entry of a stock row, or below 0 in a
+      // balance row.
+      if (lp.net ? lp.rowbound[r] > 0.0 : !lp.istargetrow(static_cast<int64_t>(r)) && lp.rowbound[r] > 0.0) {
+        use = std::fmax(use, lp.net ? -a : a);
+      }
     }
     // The level's column is scaled below.
     if (c < static_cast<size_t>(lp.techniques)) {
@@ -143,6 +177,11 @@ scaledlp scale(const planninglp& lp) {
   // every target, or every stock, by a power of ten gives it the same
   // program.
   const size_t T = static_cast<size_t>(lp.techniques);
+  if (lp.net) {
+    scalenet(lp, bounded, s);
+    s.boundentry = boundentries(lp);
+    return s;
+  }
   std::vector<double> reach(static_cast<size_t>(lp.targetrows), 0.0);
   for (size_t c = 0; c < T; c++) {
     if (!bounded[c]) continue;
@@ -180,13 +219,6 @@ scaledlp scale(const planninglp& lp) {
   return s;
 }
 
-// Standard output holds only the report: the solver says nothing.
-class silenthandler : public CoinMessageHandler {
- public:
-  int print() override { return 0; }
-  CoinMessageHandler* clone() const override { return new silenthandler(*this); }
-};
-
 // The scaled program in the solver, minimising -L.
 void load(const planninglp& lp, const scaledlp& s, silenthandler& handler, ClpSimplex& model) {
   const int columns = static_cast<int>(lp.columns());
@@ -199,8 +231,9 @@ void load(const planninglp& lp, const scaledlp& s, silenthandler& handler, ClpSi
   std::vector<double> rowlower(static_cast<size_t>(rows)), rowupper(static_cast<size_t>(rows));
   for (int64_t r = 0; r < lp.rows(); r++) {
     // Target rows: output - target L >= 0.  Stock rows: use <= stock.
+    // Balance rows: net output - target L >= -stock.
     const size_t i = static_cast<size_t>(r);
-    rowlower[i] = lp.istargetrow(r) ? 0.0 : -inf;
+    rowlower[i] = lp.net ? -lp.rowbound[i] * s.rowscale[i] : lp.istargetrow(r) ? 0.0 : -inf;
     rowupper[i] = lp.istargetrow(r) ? inf : lp.rowbound[i] * s.rowscale[i];
   }
   // Made here and dropped once the solver has its copy, which keeps the
@@ -209,8 +242,7 @@ void load(const planninglp& lp, const scaledlp& s, silenthandler& handler, ClpSi
   for (size_t c = 0; c < static_cast<size_t>(columns); c++) {
     for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
       const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
-      value[static_cast<size_t>(e)] =
-          static_cast<double>(lp.value[static_cast<size_t>(e)]) * s.rowscale[r] * s.colscale[c];
+      value[static_cast<size_t>(e)] = lp.entry(static_cast<size_t>(e)) * s.rowscale[r] * s.colscale[c];
     }
   }
   for (size_t c = 0; c + 1 < static_cast<size_t>(columns); c++) {
@@ -292,7 +324,10 @@ std::vector<double> scaledplan(const planninglp& lp, const scaledlp& s, const Cl
 // techniques make (one that does not bind) can be left short by far less
 // than them and far more than the certificate allows; the stock this takes
 // is as tiny, and the certificate judges the plan either way.
+// Under the net balance a technique raised for one row draws on others,
+// so the plan is left as it is.
 void topup(const planninglp& lp, const scaledlp& s, std::vector<double>& plan, double level) {
+  if (lp.net) return;
   const size_t targetrows = static_cast<size_t>(lp.targetrows);
   std::vector<long double> made(targetrows, 0.0L);
   std::vector<int32_t> maker(targetrows, -1);
@@ -359,6 +394,17 @@ lpcandidate candidate(const planninglp& lp, const scaledlp& s, const ClpSimplex&
   return c;
 }
 
+// The direction in which the solver found the level unbounded, in the
+// units of the tables: the plan and then L; empty when it has none.
+std::vector<double> solverray(const planninglp& lp, const scaledlp& s, ClpSimplex& model) {
+  double* ray = model.unboundedRay();
+  if (ray == nullptr) return {};
+  std::vector<double> r(static_cast<size_t>(lp.columns()));
+  for (size_t c = 0; c < r.size(); c++) r[c] = ray[c] * s.colscale[c];
+  delete[] ray;
+  return r;
+}
+
 // Phase 2 on the solved model: every target row held at level `level`
 // (less the certificate's tolerance), the sum of output / target maximised,
 // starting from phase 1's basis.  Returns the plan, or an empty one when
@@ -371,8 +417,8 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   for (size_t c = 0; c < T; c++) {
     double w = 0.0;
     for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
-      const int32_t r = lp.row[static_cast<size_t>(e)];
-      if (lp.istargetrow(r)) w += lp.value[static_cast<size_t>(e)] / lp.rowbound[static_cast<size_t>(r)];
+      const double target = lp.target(lp.row[static_cast<size_t>(e)]);
+      if (target > 0.0) w += lp.entry(static_cast<size_t>(e)) / target;
     }
     weight[c] = w * s.colscale[c];
   }
@@ -430,10 +476,9 @@ double targetshare(const planninglp& lp, const std::vector<double>& plan) {
   long double sum = 0.0L;
   for (size_t c = 0; c < plan.size(); c++) {
     for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
-      const int32_t r = lp.row[static_cast<size_t>(e)];
-      if (!lp.istargetrow(r)) continue;
-      sum += static_cast<long double>(lp.value[static_cast<size_t>(e)]) * plan[c] /
-             lp.rowbound[static_cast<size_t>(r)];
+      const double target = lp.target(lp.row[static_cast<size_t>(e)]);
+      if (!(target > 0.0)) continue;
+      sum += static_cast<long double>(lp.entry(static_cast<size_t>(e))) * plan[c] / target;
     }
   }
   return static_cast<double>(sum);
@@ -445,7 +490,9 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
                           const array1<float>& resources, const lpsettings& settings,
                           lpoptimum& optimum) {
   planninglp lp;
-  lpfailure failure = buildplanninglp(techniques, targets, resources, lp);
+  lpfailure failure = settings.balance == lpbalance::net
+                          ? buildnetlp(techniques, targets, resources, lp)
+                          : buildplanninglp(techniques, targets, resources, lp);
   if (!failure.ok()) return failure;
 
   // The solver allocates and frees its work arrays many times a solve.
@@ -460,6 +507,7 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
   const scaledlp scaled = scale(lp);
   optimum = lpoptimum();
   std::string why;
+  bool searchedray = false;
   for (const attempt& how : kAttempts) {
     if (how.presolve && lp.value.size() > kPresolveEntries) continue;
     silenthandler handler;
@@ -467,6 +515,15 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     load(lp, scaled, handler, model);
     why = solve(model, how, optimum.iterations);
     if (!why.empty()) {
+      // The solver finds no optimum: under the net balance that can be a
+      // level without bound, which is a model to refuse.
+      const int status = model.status();
+      if (lp.net && !searchedray && (status == 1 || status == 2)) {
+        searchedray = true;
+        lpfailure unbounded = checkray(lp, solverray(lp, scaled, model));
+        if (unbounded.ok()) unbounded = findunbounded(lp);
+        if (!unbounded.ok()) return unbounded;
+      }
       why = how.how + std::string(": ") + why;
       continue;
     }
@@ -497,12 +554,15 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
       if (!better.empty() && certifyplan(lp, better, c.level).empty()) plan = better;
     }
     array1<float> intensities;
-    if (!roundplan(lp, plan, intensities)) {
-      why = how.how + std::string(": no single-precision plan keeps within the stocks");
+    if (lp.net ? !roundnetplan(lp, plan, c.level, intensities) : !roundplan(lp, plan, intensities)) {
+      why = how.how + std::string(lp.net ? ": no single-precision plan keeps the balance rows"
+                                         : ": no single-precision plan keeps within the stocks");
       continue;
     }
-    const double printed = planlevel(lp, intensities);
-    if (printed < c.level * (1.0 - kPrintedPlanTolerance)) {
+    // Under the net balance roundnetplan has held the plan to the level,
+    // give or take the rounding.
+    const double printed = lp.net ? netplanlevel(lp, intensities) : planlevel(lp, intensities);
+    if (!lp.net && printed < c.level * (1.0 - kPrintedPlanTolerance)) {
       why = how.how + std::string(": the plan in single precision reaches only ") +
             std::to_string(printed) + " of " + std::to_string(c.level);
       continue;
@@ -514,9 +574,10 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     optimum.printedlevel = printed;
     optimum.how = how.how + std::string(cleaned ? ", cleaned up by the primal simplex" : "");
     optimum.valuations = array1<float>("valuations", 0, lp.products - 1);
-    for (int64_t r = lp.targetrows; r < lp.rows(); r++) {
-      optimum.valuations[lp.rowproduct[static_cast<size_t>(r)]] =
-          static_cast<float>(c.stockprices[static_cast<size_t>(r - lp.targetrows)]);
+    for (int64_t r = lp.net ? 0 : lp.targetrows; r < lp.rows(); r++) {
+      const size_t i = static_cast<size_t>(r);
+      optimum.valuations[lp.rowproduct[i]] =
+          static_cast<float>(lp.net ? c.targetduals[i] : c.stockprices[i - static_cast<size_t>(lp.targetrows)]);
     }
     return lpfailure();
   }

@@ -1,6 +1,7 @@
 // Hostile values on the example: what single precision cannot plan is
 // refused with status 3 and a line that names the input, never printed as a
-// plan; the simplex optimiser gives the same plan in any units; the plan
+// plan; the simplex optimiser gives the same plan in any units, under
+// either balance; the plan
 // check's rounding allowance on plans made by hand.
 #include <gtest/gtest.h>
 
@@ -33,11 +34,13 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
 }
 
 int plan(const std::string& t, const std::string& g, const std::string& r, optimiserchoice optimiser,
-         std::string& out, outputformat format = outputformat::report) {
+         std::string& out, outputformat format = outputformat::report,
+         lpbalance balance = lpbalance::stocks) {
   csvtable techniques = tableof(t), targets = tableof(g), stocks = tableof(r);
   runoptions options;
   options.optimiser = optimiser;
   options.format = format;
+  options.balance = balance;
   return planandreport(techniques, targets, stocks, out, nullptr, options);
 }
 
@@ -124,11 +127,20 @@ TEST(Guards, HostileValuesOnTheExample) {
 }
 
 // Every target, or every stock, times 10^k: the simplex optimiser's level
-// is L* / 10^k, or L* x 10^k, within 1e-6; the method's, for the targets.
-// Scaling every stock changes the method's plan (its tests of equal output
-// are absolute), so there each run only has to end in a plan or a refusal.
+// is L* / 10^k, or L* x 10^k, within 1e-6, under either balance; the
+// method's, for the targets.  Scaling every stock changes the method's plan
+// (its tests of equal output are absolute), so there each run only has to
+// end in a plan or a refusal.
 TEST(Guards, UnitsSweep) {
-  const double optimum = 0.25;
+  struct sweep {
+    const char* name;
+    optimiserchoice optimiser;
+    lpbalance balance;
+    double optimum;  // L* of the example as it is
+  };
+  const sweep sweeps[] = {{"elvards", kElvards, lpbalance::stocks, 0.25},
+                          {"simplex", kSimplex, lpbalance::stocks, 0.25},
+                          {"simplex, net", kSimplex, lpbalance::net, 3.5525202410351677}};
   const std::vector<double> targets = {100, 0, 0, 10, 0, 5, 0, 0};
   const std::vector<double> stocks = {0, 20, 40, 10, 30, 25, 1000, 400};
   // A row of `values` x 10^k, or "" when one of them leaves the floats.
@@ -146,16 +158,19 @@ TEST(Guards, UnitsSweep) {
   };
   const std::string gh = "targets,bread,flour,grain,steel,coal,machines,labour,land\n";
   const std::string rh = "stocks,bread,flour,grain,steel,coal,machines,labour,land\n";
-  for (optimiserchoice optimiser : {kElvards, kSimplex}) {
+  for (const sweep& w : sweeps) {
+    const optimiserchoice optimiser = w.optimiser;
+    const double optimum = w.optimum;
     for (int k = -30; k <= 30; k++) {
       for (bool scalestocks : {false, true}) {
-        SCOPED_TRACE((optimiser == kSimplex ? "simplex, " : "elvards, ") +
-                     std::string(scalestocks ? "stocks x 1e" : "targets x 1e") + std::to_string(k));
+        SCOPED_TRACE(w.name + std::string(scalestocks ? ", stocks x 1e" : ", targets x 1e") +
+                     std::to_string(k));
         const std::string g = scalestocks ? row("target", targets, 0) : row("target", targets, k);
         const std::string r = scalestocks ? row("stock", stocks, k) : row("stock", stocks, 0);
         if (g.empty() || r.empty()) continue;
         std::string out;
-        const int status = plan(kTechniques, gh + g, rh + r, optimiser, out, outputformat::json);
+        const int status =
+            plan(kTechniques, gh + g, rh + r, optimiser, out, outputformat::json, w.balance);
         if (optimiser == kElvards && scalestocks) {
           EXPECT_TRUE(status == 0 || status == 3) << out;
           continue;

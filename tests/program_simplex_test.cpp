@@ -17,14 +17,18 @@
 #include "program/program.h"
 #include "setup/csvtable.h"
 #include "setup/planningproblem.h"
+#include "tests/jsonplan.h"
+#include "tests/planfromtext.h"
 #include "tests/processrunner.h"
 #include "tests/tableof.h"
 
 namespace ostrel {
 namespace {
 
+using ostreltest::jsonplan;
 using ostreltest::modelpaths;
 using ostreltest::processresult;
+using ostreltest::readjson;
 using ostreltest::readwhole;
 using ostreltest::runprocess;
 using ostreltest::tempdir;
@@ -38,59 +42,6 @@ std::vector<std::string> lines(const std::string& text) {
   std::istringstream s(text);
   for (std::string line; std::getline(s, line);) out.push_back(line);
   return out;
-}
-
-// Reads a JSON document strictly and prints, numbers exactly as written:
-//   top KEY VALUE      every member of the top object but the arrays
-//   technique INTENSITY
-//   product STOCK USED
-const char* const kJsonReader = R"PY(
-import json, sys
-def constant(c):
-    raise ValueError("not JSON: " + c)
-d = json.loads(open(sys.argv[1], encoding="utf-8").read(), parse_constant=constant,
-               parse_float=str, parse_int=str)
-def show(v):
-    return "null" if v is None else str(v)
-for k, v in d.items():
-    if k not in ("techniques", "products"):
-        print("top", k, show(v))
-for t in d.get("techniques", []):
-    print("technique", show(t["intensity"]))
-for p in d.get("products", []):
-    print("product", show(p["stock"]), show(p["used"]))
-)PY";
-
-struct jsonplan {
-  bool parsed = false;
-  std::map<std::string, std::string> top;
-  std::vector<std::string> intensities;
-  std::vector<std::string> stocks;
-  std::vector<std::string> used;
-};
-
-jsonplan readjson(const std::string& document) {
-  tempdir dir;
-  processresult r = runprocess("python3", {dir.write("read.py", kJsonReader),
-                                           dir.write("plan.json", document)});
-  jsonplan plan;
-  plan.parsed = r.status == 0;
-  for (const std::string& line : lines(r.out)) {
-    std::istringstream fields(line);
-    std::string kind, a, b;
-    fields >> kind >> a;
-    if (kind == "product") fields >> b;
-    if (kind == "top") {
-      std::getline(fields, b);
-      plan.top[a] = b.empty() ? b : b.substr(1);
-    } else if (kind == "technique") {
-      plan.intensities.push_back(a);
-    } else if (kind == "product") {
-      plan.stocks.push_back(a);
-      plan.used.push_back(b);
-    }
-  }
-  return plan;
 }
 
 double relativeerror(double x, double exact) { return std::fabs(x - exact) / std::fabs(exact); }
@@ -231,11 +182,11 @@ TEST(SimplexProgram, UnitedStates1997AgreesWithTheExactOptimumAndKeepsWithinTheS
 // Plans from in-memory tables with the simplex optimiser.
 int plansimplex(const std::string& t, const std::string& g, const std::string& r, std::string& out,
                 const lpsettings& settings = {}) {
-  csvtable techniques = tableof(t), targets = tableof(g), stocks = tableof(r);
   runoptions options;
   options.optimiser = optimiserchoice::simplex;
   options.simplex = settings;
-  return planandreport(techniques, targets, stocks, out, nullptr, options);
+  options.balance = settings.balance;
+  return planfromtext(t, g, r, out, options);
 }
 
 const std::string kExampleTechniques = readwhole(kExamples + "techniques.csv");
@@ -243,31 +194,48 @@ const std::string kExampleTargets = readwhole(kExamples + "targets.csv");
 const std::string kExampleStocks = readwhole(kExamples + "resources.csv");
 
 // A wrong answer from the solver is never reported: the run ends with
-// status 6 and the one line that says why.
+// status 6 and the one line that says why.  Under the net balance every
+// product has one price, in the place of the target duals.
 TEST(SimplexProgram, WrongAnswerEndsWithStatusSix) {
   ASSERT_FALSE(kExampleTechniques.empty());
+  const auto both = {lpbalance::stocks, lpbalance::net};
   struct tamper {
     const char* what;
+    std::vector<lpbalance> balances;
     std::function<void(lpcandidate&)> change;
   } tampers[] = {
-      {"a level above the plan", [](lpcandidate& c) { c.level *= 1.5; }},
-      {"a level below the optimum", [](lpcandidate& c) { c.level *= 0.5; }},
-      {"a plan over the flour", [](lpcandidate& c) { c.plan[0] *= 2; }},
-      {"duals that do not price bread", [](lpcandidate& c) { c.stockprices.assign(c.stockprices.size(), 0.0); }},
+      {"a level above the plan", both, [](lpcandidate& c) { c.level *= 1.5; }},
+      {"a level below the optimum", both, [](lpcandidate& c) { c.level *= 0.5; }},
+      {"a plan over the flour", both, [](lpcandidate& c) { c.plan[0] *= 2; }},
+      {"duals that do not price bread", {lpbalance::stocks},
+       [](lpcandidate& c) { c.stockprices.assign(c.stockprices.size(), 0.0); }},
+      {"land priced at 0", {lpbalance::net}, [](lpcandidate& c) { c.targetduals.back() = 0; }},
+      {"prices that do not weigh the targets", {lpbalance::net},
+       [](lpcandidate& c) {
+         for (double& p : c.targetduals) p /= 2;
+       }},
   };
   for (const tamper& t : tampers) {
-    lpsettings settings;
-    settings.tamper = t.change;
-    std::string out;
-    EXPECT_EQ(plansimplex(kExampleTechniques, kExampleTargets, kExampleStocks, out, settings),
-              kExitNoCertifiedOptimum)
-        << t.what;
-    EXPECT_EQ(out.rfind("no certified optimum: ", 0), 0u) << t.what << ": " << out;
-    EXPECT_EQ(lines(out).size(), 1u) << t.what << ": " << out;
+    for (lpbalance balance : t.balances) {
+      lpsettings settings;
+      settings.balance = balance;
+      settings.tamper = t.change;
+      std::string out;
+      EXPECT_EQ(plansimplex(kExampleTechniques, kExampleTargets, kExampleStocks, out, settings),
+                kExitNoCertifiedOptimum)
+          << t.what;
+      EXPECT_EQ(out.rfind("no certified optimum: ", 0), 0u) << t.what << ": " << out;
+      EXPECT_EQ(lines(out).size(), 1u) << t.what << ": " << out;
+    }
   }
-  // Untouched, the same run is certified.
-  std::string out;
-  EXPECT_EQ(plansimplex(kExampleTechniques, kExampleTargets, kExampleStocks, out), kExitOk) << out;
+  // Untouched, the same runs are certified.
+  for (lpbalance balance : both) {
+    lpsettings settings;
+    settings.balance = balance;
+    std::string out;
+    EXPECT_EQ(plansimplex(kExampleTechniques, kExampleTargets, kExampleStocks, out, settings), kExitOk)
+        << out;
+  }
 }
 
 // Models the linear program cannot take end with status 3 and a line that
@@ -367,66 +335,75 @@ double glpsolobjective(const std::string& report) {
 
 // Random small models, their coefficients decimals of a few digits (most
 // not exact in binary): the simplex optimum agrees with glpsol's rational
-// arithmetic on the file --lp writes.
+// arithmetic on the file --lp writes, under either balance.  Under the net
+// balance a model may let the level grow without bound: then glpsol must
+// find it unbounded too.
 TEST(SimplexProgram, RandomModelsAgreeWithExactArithmetic) {
-  lcg random;
-  for (int n = 0; n < 6; n++) {
-    SCOPED_TRACE("model " + std::to_string(n));
-    const int products = 3 + random.below(5), T = 2 + random.below(5);
-    std::string head;
-    for (int j = 0; j < products; j++) head += ",p" + std::to_string(j);
-    // A decimal above 0 with up to three places: 12.5, 3.07, 40.125.
-    auto number = [&]() {
-      return std::to_string(1 + random.below(99)) + "." + std::to_string(random.below(1000));
-    };
-    std::string g = "g" + head + "\ng", r = "r" + head + "\nr";
-    std::vector<bool> target(static_cast<size_t>(products));
-    for (int j = 0; j < products; j++) {
-      target[static_cast<size_t>(j)] = j == 0 || random.below(2) == 0;
-      g += target[static_cast<size_t>(j)] ? "," + number() : ",0";
-      r += random.below(8) == 0 ? ",0" : "," + number() + "0";
-    }
-    std::vector<std::vector<std::string>> in(static_cast<size_t>(products),
-                                             std::vector<std::string>(static_cast<size_t>(T), "0")),
-        out = in;
-    for (int k = 0; k < T; k++) {
+  for (const std::string balance : {"stocks", "net"}) {
+    lcg random;
+    for (int n = 0; n < 6; n++) {
+      SCOPED_TRACE("model " + std::to_string(n) + ", balance " + balance);
+      const int products = 3 + random.below(5), T = 2 + random.below(5);
+      std::string head;
+      for (int j = 0; j < products; j++) head += ",p" + std::to_string(j);
+      // A decimal above 0 with up to three places: 12.5, 3.07, 40.125.
+      auto number = [&]() {
+        return std::to_string(1 + random.below(99)) + "." + std::to_string(random.below(1000));
+      };
+      std::string g = "g" + head + "\ng", r = "r" + head + "\nr";
+      std::vector<bool> target(static_cast<size_t>(products));
       for (int j = 0; j < products; j++) {
-        const int c = random.below(3);
-        if (c == 0) in[static_cast<size_t>(j)][static_cast<size_t>(k)] = number();
-        if (c == 1) out[static_cast<size_t>(j)][static_cast<size_t>(k)] = number();
+        target[static_cast<size_t>(j)] = j == 0 || random.below(2) == 0;
+        g += target[static_cast<size_t>(j)] ? "," + number() : ",0";
+        r += random.below(8) == 0 ? ",0" : "," + number() + "0";
       }
-      // Every technique uses some stock.
-      in[static_cast<size_t>(random.below(products))][static_cast<size_t>(k)] =
-          "0." + std::to_string(1 + random.below(9));
-    }
-    // Every target product has a maker.
-    for (int j = 0; j < products; j++) {
-      if (target[static_cast<size_t>(j)]) out[static_cast<size_t>(j)][static_cast<size_t>(random.below(T))] = number();
-    }
-    std::string t = "t";
-    for (int k = 0; k < T; k++) t += ",x" + std::to_string(k);
-    t += "\n";
-    for (const auto* half : {&in, &out}) {
+      std::vector<std::vector<std::string>> in(static_cast<size_t>(products),
+                                               std::vector<std::string>(static_cast<size_t>(T), "0")),
+          out = in;
+      for (int k = 0; k < T; k++) {
+        for (int j = 0; j < products; j++) {
+          const int c = random.below(3);
+          if (c == 0) in[static_cast<size_t>(j)][static_cast<size_t>(k)] = number();
+          if (c == 1) out[static_cast<size_t>(j)][static_cast<size_t>(k)] = number();
+        }
+        // Every technique uses some stock.
+        in[static_cast<size_t>(random.below(products))][static_cast<size_t>(k)] =
+            "0." + std::to_string(1 + random.below(9));
+      }
+      // Every target product has a maker.
       for (int j = 0; j < products; j++) {
-        t += "p" + std::to_string(j);
-        for (const std::string& c : (*half)[static_cast<size_t>(j)]) t += "," + c;
-        t += "\n";
+        if (target[static_cast<size_t>(j)]) out[static_cast<size_t>(j)][static_cast<size_t>(random.below(T))] = number();
       }
+      std::string t = "t";
+      for (int k = 0; k < T; k++) t += ",x" + std::to_string(k);
+      t += "\n";
+      for (const auto* half : {&in, &out}) {
+        for (int j = 0; j < products; j++) {
+          t += "p" + std::to_string(j);
+          for (const std::string& c : (*half)[static_cast<size_t>(j)]) t += "," + c;
+          t += "\n";
+        }
+      }
+      tempdir dir;
+      const std::string lp = (dir.path() / "plan.lp").string();
+      processresult run = runprocess(
+          OSTREL_BINARY, {"--optimiser=simplex", "--balance=" + balance, "--format=json", "--lp=" + lp,
+                          dir.write("t.csv", t), dir.write("g.csv", g + "\n"), dir.write("r.csv", r + "\n")});
+      const std::string solution = (dir.path() / "plan.sol").string();
+      processresult exact = runprocess("glpsol", {"--lp", lp, "--exact", "-o", solution});
+      ASSERT_EQ(exact.status, 0) << "glpsol (package glpk-utils) is needed: " << exact.err;
+      if (balance == "net" && run.status == 3) {
+        EXPECT_NE(run.out.find("nothing bounds the level"), std::string::npos) << run.out;
+        EXPECT_NE(readwhole(solution).find("UNBOUNDED"), std::string::npos) << readwhole(solution);
+        continue;
+      }
+      ASSERT_EQ(run.status, 0) << t << g << "\n" << r << "\n" << run.out;
+      const double expected = glpsolobjective(readwhole(solution));
+      ASSERT_FALSE(std::isnan(expected)) << readwhole(solution);
+      const double optimum = std::strtod(readjson(run.out).top["optimum"].c_str(), nullptr);
+      EXPECT_LE(std::fabs(optimum - expected), 1e-6 * std::fabs(expected) + 1e-12)
+          << "simplex " << optimum << ", exact " << expected << "\n" << t << g << "\n" << r;
     }
-    tempdir dir;
-    const std::string lp = (dir.path() / "plan.lp").string();
-    processresult run = runprocess(
-        OSTREL_BINARY, {"--optimiser=simplex", "--format=json", "--lp=" + lp, dir.write("t.csv", t),
-                        dir.write("g.csv", g + "\n"), dir.write("r.csv", r + "\n")});
-    ASSERT_EQ(run.status, 0) << t << g << "\n" << r << "\n" << run.out;
-    const std::string solution = (dir.path() / "plan.sol").string();
-    processresult exact = runprocess("glpsol", {"--lp", lp, "--exact", "-o", solution});
-    ASSERT_EQ(exact.status, 0) << "glpsol (package glpk-utils) is needed: " << exact.err;
-    const double expected = glpsolobjective(readwhole(solution));
-    ASSERT_FALSE(std::isnan(expected)) << readwhole(solution);
-    const double optimum = std::strtod(readjson(run.out).top["optimum"].c_str(), nullptr);
-    EXPECT_LE(std::fabs(optimum - expected), 1e-6 * std::fabs(expected) + 1e-12)
-        << "simplex " << optimum << ", exact " << expected << "\n" << t << g << "\n" << r;
   }
 }
 

@@ -11,7 +11,9 @@ void warnzerooutput(const csvtable& techniquetable, const planningproblem& probl
   const warninglog::kind kind = warninglog::kind::zerooutput;
   const array1<float>& targets = problem.targets;
   for (int64_t j = 0; j <= targets.hi(); j++) {
-    if (!(targets[j] > 0.0f) || figures.output[j] > 0.0f) continue;
+    // Under the net balance a target can be met from the stock.
+    const bool delivered = figures.netbalance ? figures.level[j] > 0.0f : figures.output[j] > 0.0f;
+    if (!(targets[j] > 0.0f) || delivered) continue;
     // Past the cap only the count is wanted, not the name.
     if (!log.room(kind)) {
       log.addunshown(kind, 1);
@@ -20,7 +22,8 @@ void warnzerooutput(const csvtable& techniquetable, const planningproblem& probl
     log.add(kind, "warning: " +
                       shownname(headertext(techniquetable.tree, techniquetable.rowheaders[j + 1])) +
                       " (product " + std::to_string(j + 1) +
-                      ") has a target but the plan makes none of it");
+                      (figures.netbalance ? ") has a target but the plan delivers none of it"
+                                          : ") has a target but the plan makes none of it"));
   }
 }
 

@@ -150,6 +150,12 @@ void writeoptimum(const finishedrun& run, std::string& out) {
     const double reached = static_cast<double>(level) / best;
     if (reached >= 1.0 - kPrintedPlanTolerance) {
       out += ";\n  this plan reaches it.\n";
+    } else if (run.figures.netbalance && reached >= 1.0 - 1e-5) {
+      // Under the net balance rounding the intensities to single precision
+      // can cost the level more than kPrintedPlanTolerance.
+      std::snprintf(text, sizeof text, "%.7g", reached);
+      out += ";\n  this plan reaches " + std::string(text) +
+             " of it, short by the rounding of the intensities.\n";
     } else {
       std::snprintf(text, sizeof text, reached >= 0.001 ? "%.4g" : "%.1e", reached);
       out += ";\n  this plan reaches " + std::string(text) + " of it.\n";
@@ -185,6 +191,52 @@ void writevaluations(const finishedrun& run, std::string& out) {
                        figure(run.figures.stock[j]), share(run.figures.stock[j], run.figures.used[j])});
   }
   tt.writeto(out);
+}
+
+// Under the net balance: each product's balance, made less used plus its
+// stock, and the products whose balance binds, with their valuations.
+void writenetbalance(const finishedrun& run, std::string& out) {
+  const csvtable& table = run.techniquetable;
+  const planningproblem& p = run.problem;
+  const planfigures& f = run.figures;
+  const array1<float>& valuations = p.multipliers;
+  auto productname = [&](int64_t j) { return shown(headertext(table.tree, table.rowheaders[j + 1])); };
+  auto balancecells = [&](int64_t j) {
+    return std::vector<std::string>{figure(f.output[j]), figure(f.used[j]), figure(f.stock[j]),
+                                    figure(f.net[j]), figure(f.left[j])};
+  };
+  auto addrow = [&](texttable& tt, std::vector<std::string> row, int64_t j) {
+    if (++tt.total > kRowsShown) return;
+    const std::vector<std::string> cells = balancecells(j);
+    row.insert(row.end(), cells.begin(), cells.end());
+    tt.rows.push_back(row);
+  };
+
+  out += "\nProducts with a target by level, lowest first (level: (net + stock) / target):\n";
+  texttable bylevel;
+  bylevel.header = {"product", "target", "level", "made", "used", "stock", "net", "left"};
+  for (int64_t j : f.bylevel) addrow(bylevel, {productname(j), figure(p.targets[j]), figure(f.level[j])}, j);
+  bylevel.writeto(out);
+
+  std::vector<int64_t> priced, unpriced;
+  for (int64_t j = valuations.lo(); j <= valuations.hi(); j++) {
+    (valuations[j] > 0.0f ? priced : unpriced).push_back(j);
+  }
+  // Stable, so equal valuations stay in product order.
+  std::stable_sort(priced.begin(), priced.end(),
+                   [&](int64_t a, int64_t b) { return valuations[a] > valuations[b]; });
+  out += "\nBinding products, by what one more unit of stock adds to the level (its\n"
+         "valuation), highest first:\n";
+  texttable binding;
+  binding.header = {"product", "adds", "made", "used", "stock", "net", "left"};
+  for (int64_t j : priced) addrow(binding, {productname(j), figure(valuations[j])}, j);
+  binding.writeto(out);
+
+  out += "\nProducts to spare (valuation 0):\n";
+  texttable spare;
+  spare.header = {"product", "made", "used", "stock", "net", "left"};
+  for (int64_t j : unpriced) addrow(spare, {productname(j)}, j);
+  spare.writeto(out);
 }
 
 }  // namespace
@@ -299,8 +351,10 @@ void writeexplanation(const finishedrun& run, std::string& out) {
     std::snprintf(mediantext, sizeof mediantext, "%.6g", median);
     const int64_t highest = levels.back();
     out += "The plan's level: " + figure(f.planlevel) + ", set by " + productname(f.levelproduct) +
-           ".\n  The plan makes at least " + figure(f.planlevel) +
-           " x the target of every product with a target.\n";
+           (f.netbalance ? ".\n  What the plan makes less what it uses, plus the stock, is at least " +
+                               figure(f.planlevel) + " x\n  the target of every product with a target.\n"
+                         : ".\n  The plan makes at least " + figure(f.planlevel) +
+                               " x the target of every product with a target.\n");
     out += "Median level " + std::string(mediantext) + ", highest " + figure(f.level[highest]) +
            " (" + productname(highest) + ")";
     if (f.planlevel > 0.0f) {
@@ -314,39 +368,43 @@ void writeexplanation(const finishedrun& run, std::string& out) {
   writeoptimum(run, out);
   if (!linear) writevaluationbound(run, out);
 
-  out += "\nProducts by level, lowest first:\n";
-  texttable bylevel = producttable("product");
-  for (int64_t j : f.bylevel) addproduct(bylevel, j);
-  bylevel.writeto(out);
+  if (f.netbalance) {
+    writenetbalance(run, out);
+  } else {
+    out += "\nProducts by level, lowest first:\n";
+    texttable bylevel = producttable("product");
+    for (int64_t j : f.bylevel) addproduct(bylevel, j);
+    bylevel.writeto(out);
 
-  out += "\nBinding stocks (at least 99.99% used):\n";
-  texttable binding = producttable("product");
-  std::vector<int64_t> idle;
-  for (int64_t j = 0; j <= K; j++) {
-    if (bindingstock(f.stock[j], f.used[j])) {
-      addproduct(binding, j);
-    } else if (f.stock[j] > 0.0f) {
-      idle.push_back(j);
+    out += "\nBinding stocks (at least 99.99% used):\n";
+    texttable binding = producttable("product");
+    std::vector<int64_t> idle;
+    for (int64_t j = 0; j <= K; j++) {
+      if (bindingstock(f.stock[j], f.used[j])) {
+        addproduct(binding, j);
+      } else if (f.stock[j] > 0.0f) {
+        idle.push_back(j);
+      }
     }
-  }
-  binding.writeto(out);
-  if (linear) writevaluations(run, out);
+    binding.writeto(out);
+    if (linear) writevaluations(run, out);
 
-  out += "\nStocks left idle in part (less than 99.99% used), least used first:\n";
-  // Stable, so equal shares stay in product order; a share that is not a
-  // number comes last.
-  auto shareof = [&](int64_t j) {
-    return static_cast<double>(f.used[j]) / static_cast<double>(f.stock[j]);
-  };
-  std::stable_sort(idle.begin(), idle.end(), [&](int64_t a, int64_t b) {
-    const double sa = shareof(a), sb = shareof(b);
-    if (std::isnan(sa)) return false;
-    if (std::isnan(sb)) return true;
-    return sa < sb;
-  });
-  texttable idletable = producttable("product");
-  for (int64_t j : idle) addproduct(idletable, j);
-  idletable.writeto(out);
+    out += "\nStocks left idle in part (less than 99.99% used), least used first:\n";
+    // Stable, so equal shares stay in product order; a share that is not a
+    // number comes last.
+    auto shareof = [&](int64_t j) {
+      return static_cast<double>(f.used[j]) / static_cast<double>(f.stock[j]);
+    };
+    std::stable_sort(idle.begin(), idle.end(), [&](int64_t a, int64_t b) {
+      const double sa = shareof(a), sb = shareof(b);
+      if (std::isnan(sa)) return false;
+      if (std::isnan(sb)) return true;
+      return sa < sb;
+    });
+    texttable idletable = producttable("product");
+    for (int64_t j : idle) addproduct(idletable, j);
+    idletable.writeto(out);
+  }
 
   // The techniques whose intensity passes `at`, with the product each is
   // counted under.

@@ -24,8 +24,9 @@ const char* stopname(stopreason s) {
 
 std::string jsonnumber(float x) { return std::isfinite(x) ? shortestfloat(x) : "null"; }
 
-std::string jsonnumber(double x) {
-  if (!std::isfinite(x)) return "null";
+std::string jsonnumber(double x) { return std::isfinite(x) ? shortestdouble(x) : "null"; }
+
+std::string shortestdouble(double x) {
   char buf[32];
   for (int digits = 1; digits <= 17; digits++) {
     std::snprintf(buf, sizeof buf, "%.*g", digits, x);
@@ -71,6 +72,9 @@ void writejson(const finishedrun& run, std::string& out) {
   std::string doc = "{\"status\": 0";
   doc += ", \"optimiser\": \"";
   doc += optimisername(run.options.optimiser);
+  // Only the net balance is named: without the option the document is as
+  // it always was.
+  if (f.netbalance) doc += "\", \"balance\": \"net";
   doc += "\", \"steps\": " + std::to_string(r.steps);
   doc += ", \"stop\": \"";
   // The simplex optimiser stops at the certified optimum; its steps are the
@@ -120,7 +124,9 @@ void writejson(const finishedrun& run, std::string& out) {
     doc += ", \"level\": " + jsonnumber(f.level[j]);
     doc += ", \"stock\": " + jsonnumber(f.stock[j]);
     doc += ", \"used\": " + jsonnumber(f.used[j]);
-    doc += ", \"left\": " + jsonnumber(f.left[j]) + "}";
+    doc += ", \"left\": " + jsonnumber(f.left[j]);
+    if (f.netbalance) doc += ", \"net\": " + jsonnumber(f.net[j]);
+    doc += "}";
   }
   doc += "]}\n";
   // Appended whole, so that a failure while writing it leaves no half document.

@@ -1,6 +1,7 @@
 #include "writers/writelp.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@ void appendterm(std::string& line, float c, const std::string& name) {
   } else {
     line += " + " + shortestfloat(c);
   }
+  line += ' ';
+  line += name;
+}
+
+// The same for a coefficient in double, finite: as a float when it is one,
+// like every other number of the file.
+void appendterm(std::string& line, double c, const std::string& name) {
+  if (static_cast<double>(static_cast<float>(c)) == c) {
+    appendterm(line, static_cast<float>(c), name);
+    return;
+  }
+  line += std::signbit(c) ? " - " + shortestdouble(-c) : " + " + shortestdouble(c);
   line += ' ';
   line += name;
 }
@@ -56,7 +69,9 @@ productlayer byproduct(int64_t T, int64_t products, const std::vector<int64_t>& 
 
 }  // namespace
 
-void writelp(const csvtable& techniquetable, const planningproblem& problem, outputfile& out) {
+void writelp(const csvtable& techniquetable, const planningproblem& problem, outputfile& out,
+             lpbalance balance) {
+  const bool net = balance == lpbalance::net;
   const model& techniques = problem.techniques;
   const int64_t T = techniques.T();
   const int64_t products = techniques.products;
@@ -67,14 +82,20 @@ void writelp(const csvtable& techniquetable, const planningproblem& problem, out
                                    byproduct(T, products, techniques.inputstart,
                                              techniques.inputproduct, techniques.inputamount)};
 
-  out.write("\\ The planning problem of ostrel: the largest L for which a plan within the\n"
-            "\\ stocks makes at least L x target of every product with a positive target.\n");
+  if (net) {
+    out.write("\\ The planning problem of ostrel under the net balance: the largest L for which\n"
+              "\\ a plan's net output plus the stocks is at least L x target of every product.\n");
+  } else {
+    out.write("\\ The planning problem of ostrel: the largest L for which a plan within the\n"
+              "\\ stocks makes at least L x target of every product with a positive target.\n");
+  }
   for (int64_t t = 1; t <= T; t++) {
     out.write("\\ x" + std::to_string(t) + ": technique " +
               shownname(headertext(techniquetable.tree, techniquetable.colheaders[t])) + "\n");
   }
   for (int64_t j = 0; j < products; j++) {
-    out.write("\\ target" + std::to_string(j + 1) + ", stock" + std::to_string(j + 1) +
+    out.write((net ? "\\ balance" + std::to_string(j + 1)
+                   : "\\ target" + std::to_string(j + 1) + ", stock" + std::to_string(j + 1)) +
               ": product " +
               shownname(headertext(techniquetable.tree, techniquetable.rowheaders[j + 1])) + "\n");
   }
@@ -104,6 +125,44 @@ void writelp(const csvtable& techniquetable, const planningproblem& problem, out
     out.write(line + last + "\n");
   };
 
+  if (net) {
+    // One row per product with a target or a technique's net output of it:
+    // its outputs and inputs merged, techniques upwards.
+    const productlayer& made = bylayer[0];
+    const productlayer& used = bylayer[1];
+    for (int64_t j = 0; j < products; j++) {
+      std::string line = " balance" + std::to_string(j + 1) + ":";
+      int terms = 0;
+      const auto u = static_cast<size_t>(j);
+      int64_t m = made.start[u], i = used.start[u];
+      while (m < made.start[u + 1] || i < used.start[u + 1]) {
+        const int32_t tm = m < made.start[u + 1] ? made.technique[static_cast<size_t>(m)] : INT32_MAX;
+        const int32_t ti = i < used.start[u + 1] ? used.technique[static_cast<size_t>(i)] : INT32_MAX;
+        const int32_t t = tm < ti ? tm : ti;
+        const float makes = tm == t ? made.amount[static_cast<size_t>(m++)] : 0.0f;
+        const float negatedused = ti == t ? used.amount[static_cast<size_t>(i++)] : 0.0f;
+        // Inputs are stored negated: makes + negatedused is output less
+        // input, in double (exact unless the two lie more than 2^29 apart).
+        const double c = static_cast<double>(makes) + negatedused;
+        if (c == 0.0) continue;
+        if (terms > 0 && terms % kTermsPerLine == 0) {
+          out.write(line + "\n");
+          line = "  ";
+        }
+        appendterm(line, c, names[static_cast<size_t>(t)]);
+        terms++;
+      }
+      const float target = problem.targets[j];
+      if (target > 0.0f) {
+        appendterm(line, -target, "L");
+      } else if (terms == 0) {
+        continue;
+      }
+      out.write(line + " >= " + shortestfloat(0.0f - problem.resources[j]) + "\n");
+    }
+    out.write("End\n");
+    return;
+  }
   for (int64_t j = 0; j < products; j++) {
     const float target = problem.targets[j];
     if (!(target > 0.0f)) continue;

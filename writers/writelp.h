@@ -5,6 +5,7 @@
 
 #include "setup/csvtable.h"
 #include "setup/planningproblem.h"
+#include "simplex/simplex.h"
 #include "writers/outputfile.h"
 
 namespace ostrel {
@@ -18,9 +19,19 @@ namespace ostrel {
 // with the coefficients, targets and stocks as read.  Technique t is the
 // variable x<t>; comment lines at the top name every technique and product.
 // Every number is written in the shortest form that reads back as the same
-// float.  REQUIRES: `problem` is as setupproblem made it, not yet run, and
-// its targets and stocks have one entry per product.
-void writelp(const csvtable& techniquetable, const planningproblem& problem, outputfile& out);
+// float.
+//
+// Under the net balance the program is instead: maximise L subject to
+//   for every product j with a target above 0 or that some technique makes
+//   or uses:
+//     sum over t of (out[t][j] - in[t][j]) x_t - target_j L >= -stock_j
+//                                                            (row "balance<j+1>")
+// where each coefficient out - in is written in the shortest form that
+// reads back as the same double (the difference of two floats).
+// REQUIRES: `problem` is as setupproblem made it, not yet run, and its
+// targets and stocks have one entry per product.
+void writelp(const csvtable& techniquetable, const planningproblem& problem, outputfile& out,
+             lpbalance balance = lpbalance::stocks);
 
 }  // namespace ostrel
 

@@ -89,6 +89,9 @@ std::string jsonnumber(float x);
 // `x` in the shortest form that reads back as the same double; "null" when
 // it is not finite.
 std::string jsonnumber(double x);
+// `x` in the shortest form that reads back as the same double ("0.95",
+// "-1e-09"); "inf", "-inf" or "nan" for a value that is not finite.
+std::string shortestdouble(double x);
 
 // `s` as a JSON string, quotes included: quote, backslash and control bytes
 // escaped, other bytes as they are.
