@@ -11,8 +11,8 @@ import sys
 
 # Lowest first; a folder may include itself and any folder before it, except
 # the method and the simplex optimiser, which stand side by side.
-ORDER = ["common", "csvfilereader", "ostrel", "simplex", "setup", "warnings", "writers",
-         "program"]
+ORDER = ["common", "csvfilereader", "longtables", "ostrel", "simplex", "setup", "warnings",
+         "writers", "program"]
 APART = {("ostrel", "simplex"), ("simplex", "ostrel")}
 
 
