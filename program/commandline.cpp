@@ -39,7 +39,8 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     std::string_view name, value;
     bool hasvalue;
     splitoption(arg, name, value, hasvalue);
-    const bool takesvalue = name == "--format" || name == "--optimiser" || name == "--lp";
+    const bool takesvalue = name == "--format" || name == "--optimiser" || name == "--lp" ||
+                            name == "--tables" || name == "--write-tables";
     if (!takesvalue) {
       if (name != "--help" && name != "--version" && name != "--explain") {
         error = "ostrel: unknown option " + quoted(name);
@@ -56,9 +57,11 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     }
     if (!hasvalue || value.empty()) {
       error = "ostrel: option " + quoted(name) + " needs a value: " + std::string(name) +
-              (name == "--lp"       ? "=FILE"
-               : name == "--format" ? "=report|json"
-                                    : "=elvards|ostrels|simplex");
+              (name == "--lp"             ? "=FILE"
+               : name == "--format"       ? "=report|json"
+               : name == "--tables"       ? "=wide|long"
+               : name == "--write-tables" ? "=DIR"
+                                          : "=elvards|ostrels|simplex");
       return false;
     }
     if (name == "--format") {
@@ -82,6 +85,14 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
                 quoted(value);
         return false;
       }
+    } else if (name == "--tables") {
+      if (value != "wide" && value != "long") {
+        error = "ostrel: option '--tables' takes wide or long, not " + quoted(value);
+        return false;
+      }
+      cl.longtables = value == "long";
+    } else if (name == "--write-tables") {
+      cl.tablesdir = std::string(value);
     } else {
       cl.lpfile = std::string(value);
     }
@@ -113,6 +124,12 @@ std::string helptext() {
          "                       solved by the simplex method and certified\n"
          "  --lp=FILE            also write the planning problem as a linear program\n"
          "                       (CPLEX LP format) to FILE\n"
+         "  --tables=long        the three paths name long tables: techniques.csv with\n"
+         "                       technique,product,uses,makes; targets.csv with\n"
+         "                       product,target; the stocks with product,stock\n"
+         "  --tables=wide        the tables described above (the default)\n"
+         "  --write-tables=DIR   also write the model as long tables to DIR/techniques.csv,\n"
+         "                       DIR/targets.csv and DIR/resources.csv\n"
          "  --help               this summary\n"
          "  --version            the program's version\n"
          "\n"

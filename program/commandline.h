@@ -23,6 +23,8 @@ struct commandline {
   outputformat format = outputformat::report;  // --format=report|json
   optimiserchoice optimiser = optimiserchoice::elvards;  // --optimiser=elvards|ostrels|simplex
   std::string lpfile;    // --lp=FILE: where to write the linear program; empty for none
+  bool longtables = false;  // --tables=long: the three paths name long tables (--tables=wide)
+  std::string tablesdir;  // --write-tables=DIR: where to write the model as long tables
   // The program's name, then the arguments after the options.  The table
   // paths are elements 1 to 3, as rf expects; later ones are ignored.
   std::vector<std::string> args;

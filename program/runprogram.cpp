@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ostrel/ostrel.h"
+#include "longtables/longtables.h"
 #include "program/commandline.h"
+#include "program/longtowide.h"
 #include "program/program.h"
 #include "program/rf.h"
 #include "setup/csvtable.h"
@@ -14,6 +16,7 @@
 #include "setup/planningproblem.h"
 #include "warnings/warnings.h"
 #include "writers/outputfile.h"
+#include "writers/writelongtables.h"
 #include "writers/writelp.h"
 #include "writers/writers.h"
 
@@ -88,6 +91,13 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       warnmisreadnames({&techniquetable, &targettable, &resourcetable}, *warnings);
       warnnamesdisagree(techniquetable, targettable, resourcetable, *warnings);
       warnsharednames(techniquetable, *warnings);
+    }
+    if (!options.tablesdir.empty()) {
+      std::string why;
+      if (!writelongtables(techniquetable, problem, options.tablesdir, why)) {
+        if (writefailure != nullptr) *writefailure = "ostrel: cannot write long tables: " + why;
+        return kExitWriteFailed;
+      }
     }
     const bool simplex = options.optimiser == optimiserchoice::simplex;
     if (!simplex) {
@@ -233,15 +243,23 @@ int runprogram(int argc, char** argv) {
   options.lpfile = cl.lpfile;
   options.explain = cl.explain;
   options.format = cl.format;
+  options.tablesdir = cl.tablesdir;
   warnextrapaths(args);
   int status = withfailures(out, [&]() {
     try {
-      rf(1, args, techniquetable);
-      rf(2, args, targettable);
-      rf(3, args, resourcetable);
+      if (cl.longtables) {
+        loadlongtables(args, techniquetable, targettable, resourcetable);
+      } else {
+        rf(1, args, techniquetable);
+        rf(2, args, targettable);
+        rf(3, args, resourcetable);
+      }
     } catch (const loadfailure& e) {
       appendfailure(out, e.what());
       return kExitLoadFailed;
+    } catch (const longtableerror& e) {
+      appendfailure(out, e.what());
+      return e.why == longtableerror::kind::invalid ? kExitInvalidModel : kExitLoadFailed;
     }
     return planandreport(techniquetable, targettable, resourcetable, out, &warnings, options,
                          &writefailure);
