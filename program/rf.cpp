@@ -17,6 +17,7 @@ void rf(int i, const std::vector<std::string>& args, csvtable& table) {
   csvtree tree = parsecsvfile(path, i == 1 ? treeform::columns : treeform::whole);
   if (tree.empty()) throw loadfailure(path);
   warnparsestop(tree);
+  warnlongheader(tree, i);
   maketable(std::move(tree), table, i == 1 ? tablebody::checked : tablebody::matrix);
 }
 

@@ -91,6 +91,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       warnmisreadnames({&techniquetable, &targettable, &resourcetable}, *warnings);
       warnnamesdisagree(techniquetable, targettable, resourcetable, *warnings);
       warnsharednames(techniquetable, *warnings);
+      if (!options.longtables) warnutf8names(techniquetable, *warnings);
     }
     if (!options.tablesdir.empty()) {
       std::string why;
@@ -244,6 +245,7 @@ int runprogram(int argc, char** argv) {
   options.explain = cl.explain;
   options.format = cl.format;
   options.tablesdir = cl.tablesdir;
+  options.longtables = cl.longtables;
   warnextrapaths(args);
   int status = withfailures(out, [&]() {
     try {

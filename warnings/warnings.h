@@ -105,6 +105,17 @@ void warnextrapaths(const std::vector<std::string>& args);
 // quoted field was never closed.
 void warnparsestop(const csvtree& tree);
 
+// Says on standard error that the header row of table `table` (1 the
+// technique table, 2 the target table, 3 the resource table), read as a
+// wide table, names the columns of the long table in its place, and that
+// --tables=long reads those.
+void warnlongheader(const csvtree& tree, int table);
+
+// The first name of a product or technique in the technique table that holds
+// UTF-8, which the report writes as two characters per byte: that the long
+// tables keep a name's bytes.
+void warnutf8names(const csvtable& techniquetable, warninglog& log);
+
 }  // namespace ostrel
 
 #endif  // OSTREL_WARNINGS_WARNINGS_H_
