@@ -35,33 +35,33 @@ uint64_t nametable::hash(std::string_view name) {
 
 int64_t nametable::find(std::string_view name) const {
   const uint64_t h = hash(name);
-  const uint32_t tag = static_cast<uint32_t>(h >> 32);
+  const uint32_t tag = tagof(h, name.size());
   const size_t mask = slots_.size() - 1;
   for (size_t s = static_cast<size_t>(h) & mask;; s = (s + 1) & mask) {
     const slot& e = slots_[s];
     if (e.number == 0) return -1;
-    if (e.hash == tag && name == this->name(e.number - 1)) return e.number - 1;
+    if (e.tag == tag && holds(e, name)) return e.number - 1;
   }
 }
 
 int64_t nametable::add(std::string_view name, bool& added) {
   const uint64_t h = hash(name);
-  const uint32_t tag = static_cast<uint32_t>(h >> 32);
+  const uint32_t tag = tagof(h, name.size());
   size_t mask = slots_.size() - 1;
   size_t s = static_cast<size_t>(h) & mask;
   for (;; s = (s + 1) & mask) {
     const slot& e = slots_[s];
     if (e.number == 0) break;
-    if (e.hash == tag && name == this->name(e.number - 1)) {
+    if (e.tag == tag && holds(e, name)) {
       added = false;
       return e.number - 1;
     }
   }
   const int64_t number = size();
   if (number + 1 > static_cast<int64_t>(UINT32_MAX)) throw std::bad_alloc();
+  slots_[s] = {bytes_.size(), tag, static_cast<uint32_t>(number + 1)};
   bytes_.insert(bytes_.end(), name.begin(), name.end());
   offsets_.push_back(bytes_.size());
-  slots_[s] = {tag, static_cast<uint32_t>(number + 1)};
   added = true;
   // At most half full.
   if (static_cast<size_t>(size()) * 2 > slots_.size()) grow();

@@ -3,6 +3,7 @@
 #define OSTREL_LONGTABLES_NAMETABLE_H_
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +29,24 @@ class nametable {
   std::vector<std::string> takenames();
 
  private:
+  // A slot keeps where its name's bytes are and their length (up to 254;
+  // 255 for longer) beside 24 bits of the hash, so that a lookup reads the
+  // slot and the bytes, not the offsets as well.
   struct slot {
-    uint32_t hash = 0;
+    uint64_t offset = 0;
+    uint32_t tag = 0;     // the length's byte, then 24 bits of the hash
     uint32_t number = 0;  // the name's number + 1; 0 for an empty slot
   };
   static uint64_t hash(std::string_view name);
+  static uint32_t tagof(uint64_t hash, size_t length) {
+    return static_cast<uint32_t>(length < 255 ? length : 255) << 24 |
+           static_cast<uint32_t>(hash >> 40);
+  }
+  // Whether slot `e`, whose tag matches, holds `name`.
+  bool holds(const slot& e, std::string_view name) const {
+    if (name.size() >= 255 && offsets_[e.number] - e.offset != name.size()) return false;
+    return name.empty() || std::memcmp(bytes_.data() + e.offset, name.data(), name.size()) == 0;
+  }
   void grow();
 
   std::vector<char> bytes_;       // the names one after another

@@ -20,6 +20,11 @@ enum class amountread {
 // infinity and nan (any case, any sign), are read to say what is wrong.
 amountread readamount(std::string_view text, float& value);
 
+// The fast path of readamount: true, with the same `value`, for a text of
+// digits with at most one point after the first, at most 7 digits in all
+// and at most 10 after the point; false, reading nothing, for any other.
+bool readsimpleamount(std::string_view text, float& value);
+
 }  // namespace ostrel
 
 #endif  // OSTREL_LONGTABLES_READAMOUNT_H_

@@ -171,6 +171,10 @@ void readtechniques(recordreader& r, const nametable& products, const std::strin
   // to pass over its lookup.
   std::string last;
   int32_t lastnumber = -1;
+  // Rows take 20 bytes or more (a short name each, two amounts, commas and
+  // a line end): room for that many is asked for once, and only what is
+  // used is ever touched.
+  rows.reserve(static_cast<size_t>(r.sizehint() / 20));
   while (r.next(fields)) {
     requirefields(r, fields, 4);
     const std::string_view name = fields[at[0]];
@@ -224,6 +228,13 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
   // side, and the one whose second row comes first in the file is named.
   const row* twice = nullptr;
   int64_t twiceline = 0;
+  size_t outputs = 0, inputs = 0;
+  for (const row& x : rows) {
+    outputs += x.makes > 0.0f;
+    inputs += x.uses > 0.0f;
+  }
+  m.outputs.reserve(outputs);
+  m.inputs.reserve(inputs);
   m.outputstart.assign(static_cast<size_t>(t_count) + 1, 0);
   m.inputstart.assign(static_cast<size_t>(t_count) + 1, 0);
   size_t i = 0;

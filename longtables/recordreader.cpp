@@ -1,6 +1,7 @@
 #include "longtables/recordreader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,19 @@ namespace {
 // Bytes read at a time; a row longer than this doubles the buffer.
 constexpr size_t kBlockBytes = size_t{1} << 20;
 
+// The bytes that end a bare field or call for a closer look.
+struct specialbytes {
+  bool is[256] = {};
+  constexpr specialbytes() {
+    is[static_cast<unsigned char>(',')] = true;
+    is[static_cast<unsigned char>('\n')] = true;
+    is[static_cast<unsigned char>('\r')] = true;
+    is[static_cast<unsigned char>('"')] = true;
+  }
+  bool operator[](unsigned char c) const { return is[c]; }
+};
+constexpr specialbytes kSpecial;
+
 }  // namespace
 
 recordreader::recordreader(const std::string& path) : name_(path) {
@@ -22,12 +36,18 @@ recordreader::recordreader(const std::string& path) : name_(path) {
     fd_ = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) throw longtableerror(longtableerror::kind::unreadable, name_, 0, "");
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) sizehint_ = static_cast<int64_t>(st.st_size);
   buffer_.resize(kBlockBytes);
   data_ = buffer_.data();
 }
 
 recordreader::recordreader(std::string_view bytes, const std::string& name)
-    : name_(name), ended_(true), data_(bytes.data()), size_(bytes.size()) {}
+    : name_(name),
+      ended_(true),
+      data_(bytes.data()),
+      size_(bytes.size()),
+      sizehint_(static_cast<int64_t>(bytes.size())) {}
 
 recordreader::~recordreader() {
   if (fd_ >= 0) ::close(fd_);
@@ -63,44 +83,56 @@ bool recordreader::next(std::vector<std::string_view>& fields) {
   }
   for (;;) {
     if (pos_ == size_ && !fill()) return false;
+    // One pass over the row, split at its commas up to its line end; a
+    // quote, or a carriage return that does not end the line, sends the
+    // row to parsequoted, which reads any row.
     const char* p = data_ + pos_;
     const char* end = data_ + size_;
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-    if (lf == nullptr && !ended_) {
-      fill();
-      continue;
+    const char* q = p;
+    const char* fieldstart = p;
+    const char* rowend = nullptr;
+    size_t count = 0;
+    bool careful = false;
+    for (; q < end; ++q) {
+      const unsigned char c = static_cast<unsigned char>(*q);
+      if (!kSpecial[c]) continue;
+      if (c == ',') {
+        if (count == fields.size()) fields.emplace_back();
+        fields[count++] = std::string_view(fieldstart, static_cast<size_t>(q - fieldstart));
+        fieldstart = q + 1;
+      } else if (c == '\n') {
+        rowend = q;
+        break;
+      } else if (c == '\r' && q + 1 < end && q[1] == '\n') {
+        rowend = q++;
+        break;
+      } else if (c == '\r' && q + 1 == end && !ended_) {
+        break;  // a line feed may follow
+      } else {
+        careful = true;
+        break;
+      }
     }
-    const char* rowend = lf != nullptr ? lf : end;
-    if (std::memchr(p, '"', static_cast<size_t>(rowend - p)) != nullptr) {
+    if (careful) {
       if (parsequoted(fields)) return true;
       fill();
       continue;
     }
-    line_ = nextline_++;
-    pos_ = lf != nullptr ? static_cast<size_t>(lf + 1 - data_) : size_;
-    const char* e = rowend;
-    if (e > p && e[-1] == '\r') --e;
-    if (e == p) continue;  // an empty line
-    splitbare(p, e, fields);
-    return true;
-  }
-}
-
-void recordreader::splitbare(const char* begin, const char* end,
-                             std::vector<std::string_view>& fields) {
-  if (std::memchr(begin, '\r', static_cast<size_t>(end - begin)) != nullptr) {
-    fail(line_, "a carriage return inside a field that is not quoted");
-  }
-  fields.clear();
-  const char* p = begin;
-  for (;;) {
-    const char* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<size_t>(end - p)));
-    if (comma == nullptr) {
-      fields.emplace_back(p, static_cast<size_t>(end - p));
-      return;
+    if (rowend == nullptr) {
+      if (!ended_) {
+        fill();
+        continue;
+      }
+      rowend = end;
+      if (rowend > fieldstart && rowend[-1] == '\r') --rowend;
     }
-    fields.emplace_back(p, static_cast<size_t>(comma - p));
-    p = comma + 1;
+    line_ = nextline_++;
+    pos_ = q < end ? static_cast<size_t>(q + 1 - data_) : size_;
+    if (rowend == p) continue;  // an empty line
+    if (count == fields.size()) fields.emplace_back();
+    fields[count++] = std::string_view(fieldstart, static_cast<size_t>(rowend - fieldstart));
+    fields.resize(count);
+    return true;
   }
 }
 

@@ -31,14 +31,15 @@ class recordreader {
   // The line on which the row last read begins (1-based).
   int64_t line() const { return line_; }
   const std::string& name() const { return name_; }
+  // The file's size when it is known before reading (a regular file, or
+  // bytes in memory); 0 otherwise.
+  int64_t sizehint() const { return sizehint_; }
 
  private:
   // Moves what is unread to the front and reads more after it, growing the
   // buffer when it is full.  Returns false once the file has ended.
   bool fill();
-  // Splits the row [begin, end) (its line end excluded) with no quote in it.
-  void splitbare(const char* begin, const char* end, std::vector<std::string_view>& fields);
-  // Parses a row that holds a quote from `pos_`.  Returns false when the
+  // Parses the row from `pos_`, which may hold quotes.  Returns false when the
   // buffer ends before the row does and the file has more.
   bool parsequoted(std::vector<std::string_view>& fields);
   [[noreturn]] void fail(int64_t line, const std::string& what) const;
@@ -50,6 +51,7 @@ class recordreader {
   const char* data_ = nullptr;  // the bytes: buffer_ or the caller's
   size_t pos_ = 0;              // first unread byte
   size_t size_ = 0;             // bytes held
+  int64_t sizehint_ = 0;
   int64_t line_ = 0;            // line of the row last read
   int64_t nextline_ = 1;        // line of the next row
   std::string unquoted_;        // a quoted row's fields, quotes undone

@@ -105,6 +105,35 @@ TEST(LongTables, AmountsAsTheWideReaderConvertsThem) {
   EXPECT_FALSE(std::signbit(value));
 }
 
+// The fast path gives the plain path's bits wherever it takes a text, on
+// random short decimals and the edges of its condition.
+TEST(LongTables, SimpleAmountsMatchThePlainConversion) {
+  std::vector<std::string> texts = {"0",        "1.",        "9999999",   "99999999", "0.0000001",
+                                    "1234.567", "0.1234567", "16777217",  "1.0000000001",
+                                    "0.00000000001", "3.4028235", "000000.1"};
+  uint64_t x = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    const int digits = 1 + static_cast<int>((x >> 33) % 9);
+    const int point = static_cast<int>((x >> 40) % (digits + 2));
+    std::string t;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point && d > 0) t += '.';
+      t += static_cast<char>('0' + (x >> (d * 3 + 2)) % 10);
+    }
+    texts.push_back(t);
+  }
+  int taken = 0;
+  for (const std::string& t : texts) {
+    float fast = -1.0f;
+    if (!readsimpleamount(t, fast)) continue;
+    ++taken;
+    const float plain = convertnumber(t.data(), t.size());
+    ASSERT_EQ(std::memcmp(&fast, &plain, sizeof fast), 0) << t;
+  }
+  EXPECT_GT(taken, 100000);
+}
+
 TEST(LongTables, Failures) {
   const std::string head = "technique,product,uses,makes\n";
   struct failure {
