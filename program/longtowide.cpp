@@ -57,8 +57,8 @@ void appendamount(std::string& csv, float x) {
 
 void checksize(const std::string& csv, const std::string& file) {
   if (static_cast<int64_t>(csv.size()) >= kMaxFileSize) {
-    throw notenoughmemory("the model of " + file +
-                          " is held as a dense table here, which would take " +
+    throw notenoughmemory("for the model of " + file +
+                          ", held as a dense table in this version: it would take " +
                           std::to_string(csv.size()) + " bytes of CSV or more");
   }
 }
@@ -96,6 +96,15 @@ void loadlongtables(const std::vector<std::string>& args, csvtable& techniquetab
   const size_t r = m.products.size();
 
   // The corner is never read; a name keeps the table from being empty.
+  // Every cell takes a byte at least, its comma: a dense table of 2r rows
+  // of t cells that cannot fit is refused before anything is made.
+  const double cells = static_cast<double>(2 * r + 1) * static_cast<double>(t_count + 1);
+  if (cells >= static_cast<double>(kMaxFileSize)) {
+    throw notenoughmemory("for the model of " + tfile + " (" + std::to_string(r) +
+                          " products, " + std::to_string(t_count) +
+                          " techniques), held as a dense table in this version: it would pass "
+                          "the wide tables' size limit");
+  }
   std::string csv = "\"product\"";
   for (const std::string& name : m.techniques) {
     csv += ',';
