@@ -6,7 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "longtables/longtables.h"
@@ -91,5 +95,34 @@ void BM_ReadLongTables(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(m.techniques.size()) / 1e6;
 }
 BENCHMARK(BM_ReadLongTables)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// The same tables written to files (in the page cache once written) and
+// read by path, as the program reads them: the block reads and refills.
+void BM_ReadLongFiles(benchmark::State& state) {
+  const tables m = generate(state.range(0));
+  char dir[] = "/tmp/benchlongXXXXXX";
+  if (mkdtemp(dir) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string base = dir;
+  const std::string paths[] = {base + "/t.csv", base + "/g.csv", base + "/s.csv"};
+  const std::string* bytes[] = {&m.techniques, &m.targets, &m.stocks};
+  for (int i = 0; i < 3; ++i) std::ofstream(paths[i], std::ios::binary) << *bytes[i];
+  for (auto _ : state) {
+    try {
+      ostrel::longmodel model = ostrel::readlongtables(paths[0], paths[1], paths[2]);
+      benchmark::DoNotOptimize(model.inputs.data());
+    } catch (const longtableerror& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+  }
+  for (const std::string& p : paths) std::remove(p.c_str());
+  rmdir(dir);
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(m.techniques.size() + m.targets.size() + m.stocks.size()));
+}
+BENCHMARK(BM_ReadLongFiles)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
