@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/progress.h"
 #include "longtables/longtables.h"
 
 namespace ostrel {
@@ -71,6 +72,10 @@ bool recordreader::fill() {
     if (n < 0) fail(0, std::string("cannot be read: ") + std::strerror(errno));
     if (n == 0) ended_ = true;
     size_ += static_cast<size_t>(n);
+    read_ += n;
+    if (progressreporter* p = progressdue()) {
+      p->show("reading " + name_ + ": " + std::to_string(read_ >> 20) + " MiB");
+    }
     return n > 0;
   }
 }

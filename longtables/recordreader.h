@@ -52,6 +52,7 @@ class recordreader {
   size_t pos_ = 0;              // first unread byte
   size_t size_ = 0;             // bytes held
   int64_t sizehint_ = 0;
+  int64_t read_ = 0;            // bytes read from the file so far
   int64_t line_ = 0;            // line of the row last read
   int64_t nextline_ = 1;        // line of the next row
   std::string unquoted_;        // a quoted row's fields, quotes undone

@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "common/progress.h"
 #include "program/rf.h"
 #include "warnings/warnings.h"
 
@@ -14,6 +15,7 @@ void rf(int i, const std::vector<std::string>& args, csvtable& table) {
   // The technique table, which may be large, keeps its body apart, for the
   // technique array to take over, and is only checked here; the others are
   // a row or two.
+  if (progressreporter* p = progressdue()) p->show("reading " + path);
   csvtree tree = parsecsvfile(path, i == 1 ? treeform::columns : treeform::whole);
   if (tree.empty()) throw loadfailure(path);
   warnparsestop(tree);

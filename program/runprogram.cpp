@@ -11,6 +11,7 @@
 #include "program/longtowide.h"
 #include "program/program.h"
 #include "program/rf.h"
+#include "program/terminalprogress.h"
 #include "setup/csvtable.h"
 #include "setup/planfigures.h"
 #include "setup/planningproblem.h"
@@ -247,6 +248,10 @@ int runprogram(int argc, char** argv) {
   options.tablesdir = cl.tablesdir;
   options.longtables = cl.longtables;
   warnextrapaths(args);
+  // A long run says what it is doing on standard error, when that is a
+  // terminal; the line is gone before anything else is written.
+  terminalprogress progress;
+  if (progress.terminal()) setprogress(&progress);
   int status = withfailures(out, [&]() {
     try {
       if (cl.longtables) {
@@ -266,6 +271,8 @@ int runprogram(int argc, char** argv) {
     return planandreport(techniquetable, targettable, resourcetable, out, &warnings, options,
                          &writefailure);
   });
+  setprogress(nullptr);
+  progress.clear();
   // A failure's line becomes the JSON document; a failure with nothing on
   // standard output (an LP file that cannot be written) stays without one.
   if (cl.format == outputformat::json && status != kExitOk && !out.empty()) {

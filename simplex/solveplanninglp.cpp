@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "simplex/planninglp.h"
+#include "simplex/reportiterations.h"
 
 namespace ostrel {
 
@@ -361,6 +362,7 @@ lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& 
     silenthandler handler;
     ClpSimplex model;
     load(lp, scaled, handler, model);
+    reportiterations(model, "the simplex method, phase 1", optimum.iterations);
     why = solve(model, how, optimum.iterations);
     if (!why.empty()) {
       why = how.how + std::string(": ") + why;
@@ -387,6 +389,7 @@ lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& 
     }
     std::vector<double> plan = c.plan;
     if (settings.phase2) {
+      reportiterations(model, "the simplex method, phase 2", optimum.iterations);
       std::vector<double> better = phase2(lp, scaled, model, c.level, settings.phase2primal,
                                           optimum.iterations);
       // Phase 2's plan is taken only when it, too, holds the level.

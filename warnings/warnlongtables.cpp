@@ -47,8 +47,9 @@ bool holdsutf8(std::string_view text) {
 void warnlongheader(const csvtree& tree, int table) {
   if (table < 1 || table > 3 || tree.empty()) return;
   const std::vector<std::string>& names = kLongHeaders[table - 1];
+  // The first row is read only as far as a long header's length and one more.
   std::vector<std::string> row;
-  for (cellref c = tree.root() + 1; c != nocell; c = tree.next(c)) {
+  for (cellref c = tree.root() + 1; c != nocell && row.size() <= names.size(); c = tree.next(c)) {
     row.push_back(lowercase(headername(tree, c)));
   }
   if (row.size() != names.size() || !std::is_permutation(row.begin(), row.end(), names.begin())) {
