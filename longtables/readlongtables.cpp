@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/shownname.h"
 #include "longtables/longtables.h"
 #include "longtables/nametable.h"
 #include "longtables/readamount.h"
@@ -27,22 +28,6 @@ std::string failureline(longtableerror::kind why, const std::string& file, int64
   if (line > 0) text.append(": line ").append(std::to_string(line));
   if (!detail.empty()) text.append(": ").append(detail);
   return text;
-}
-
-// A name or a field as a message shows it: between single quotes, control
-// bytes escaped so that the message stays one line.
-std::string shown(std::string_view text) {
-  std::string s = "'";
-  for (unsigned char c : text) {
-    if (c < 32 || c == 127) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\x%02X", c);
-      s += esc;
-    } else {
-      s += static_cast<char>(c);
-    }
-  }
-  return s + "'";
 }
 
 [[noreturn]] void unreadable(const recordreader& r, const std::string& what) {
@@ -96,12 +81,12 @@ float amount(const recordreader& r, std::string_view text, const char* column) {
   switch (readamount(text, value)) {
     case amountread::ok: return value;
     case amountread::notnumber:
-      unreadable(r, std::string("the ") + column + " amount " + shown(text) +
+      unreadable(r, std::string("the ") + column + " amount " + shownname(text) +
                         " is not a decimal number");
     case amountread::negative:
-      invalid(r, std::string("the ") + column + " amount " + shown(text) + " is negative");
+      invalid(r, std::string("the ") + column + " amount " + shownname(text) + " is negative");
     case amountread::nonfinite:
-      invalid(r, std::string("the ") + column + " amount " + shown(text) + " is not finite");
+      invalid(r, std::string("the ") + column + " amount " + shownname(text) + " is not finite");
   }
   return value;
 }
@@ -121,7 +106,7 @@ void readstocks(recordreader& r, nametable& products, std::vector<float>& stocks
     bool added;
     const int64_t j = products.add(requirename(r, fields[at[0]], "product"), added);
     if (!added) {
-      invalid(r, "product " + shown(fields[at[0]]) + " is listed twice (also on line " +
+      invalid(r, "product " + shownname(fields[at[0]]) + " is listed twice (also on line " +
                      std::to_string(lines[static_cast<size_t>(j)]) + ")");
     }
     lines.push_back(r.line());
@@ -132,7 +117,7 @@ void readstocks(recordreader& r, nametable& products, std::vector<float>& stocks
 int32_t findproduct(const recordreader& r, const nametable& products, std::string_view name,
                     const std::string& stockfile) {
   const int64_t j = products.find(requirename(r, name, "product"));
-  if (j < 0) invalid(r, "product " + shown(name) + " is not in the stock file " + stockfile);
+  if (j < 0) invalid(r, "product " + shownname(name) + " is not in the stock file " + stockfile);
   return static_cast<int32_t>(j);
 }
 
@@ -146,7 +131,7 @@ void readtargets(recordreader& r, const nametable& products, const std::string& 
     requirefields(r, fields, 2);
     const size_t j = static_cast<size_t>(findproduct(r, products, fields[at[0]], stockfile));
     if (lines[j] != 0) {
-      invalid(r, "product " + shown(fields[at[0]]) + " is listed twice (also on line " +
+      invalid(r, "product " + shownname(fields[at[0]]) + " is listed twice (also on line " +
                      std::to_string(lines[j]) + ")");
     }
     lines[j] = r.line();
@@ -260,8 +245,8 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
   }
   if (twice != nullptr) {
     throw longtableerror(longtableerror::kind::invalid, techniquefile.name(), twiceline,
-                         "technique " + shown(techniques.name(twice->technique)) +
-                             " lists product " + shown(products.name(twice->product)) +
+                         "technique " + shownname(techniques.name(twice->technique)) +
+                             " lists product " + shownname(products.name(twice->product)) +
                              " twice (also on line " + std::to_string(twice->line) + ")");
   }
   std::vector<row>().swap(rows);

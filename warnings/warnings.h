@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shownname.h"
 #include "csvfilereader/csvfilereader.h"
 
 namespace ostrel {
@@ -48,9 +49,6 @@ class warninglog {
 // headers are compared by.
 std::string headername(const csvtree& tree, cellref c);
 
-// A name as a warning shows it: between single quotes, each control byte
-// written as an escape (\r, \n, \t or \xNN) so that the warning stays one line.
-std::string shownname(const std::string& name);
 
 // Body cells of the tables that are numbers written so that they read as
 // text, and so as 0: where each is and what to write instead.
