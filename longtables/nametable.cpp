@@ -33,8 +33,7 @@ uint64_t nametable::hash(std::string_view name) {
   return mix(h ^ tail);
 }
 
-int64_t nametable::find(std::string_view name) const {
-  const uint64_t h = hash(name);
+int64_t nametable::find(std::string_view name, uint64_t h) const {
   const uint32_t tag = tagof(h, name.size());
   const size_t mask = slots_.size() - 1;
   for (size_t s = static_cast<size_t>(h) & mask;; s = (s + 1) & mask) {

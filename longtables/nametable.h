@@ -15,7 +15,18 @@ class nametable {
   nametable();
 
   // The number of `name`, or -1 when it was never added.
-  int64_t find(std::string_view name) const;
+  int64_t find(std::string_view name) const { return find(name, hash(name)); }
+  // The same, given hash(name).
+  int64_t find(std::string_view name, uint64_t h) const;
+  static uint64_t hash(std::string_view name);
+  // Asks for the memory a find with hash `h` reads first: its slot; then,
+  // once that has come, the bytes of the name in it.  A reader that knows
+  // its next names ahead of looking them up overlaps the waits.
+  void prefetchslot(uint64_t h) const { __builtin_prefetch(&slots_[h & (slots_.size() - 1)]); }
+  void prefetchname(uint64_t h) const {
+    const slot& e = slots_[h & (slots_.size() - 1)];
+    if (e.number != 0) __builtin_prefetch(bytes_.data() + e.offset);
+  }
   // Adds `name` unless it is there.  Returns its number; `added` says
   // whether it is new.
   int64_t add(std::string_view name, bool& added);
@@ -37,7 +48,6 @@ class nametable {
     uint32_t tag = 0;     // the length's byte, then 24 bits of the hash
     uint32_t number = 0;  // the name's number + 1; 0 for an empty slot
   };
-  static uint64_t hash(std::string_view name);
   static uint32_t tagof(uint64_t hash, size_t length) {
     return static_cast<uint32_t>(length < 255 ? length : 255) << 24 |
            static_cast<uint32_t>(hash >> 40);

@@ -160,19 +160,58 @@ void readtechniques(recordreader& r, const nametable& products, const std::strin
   // a line end): room for that many is asked for once, and only what is
   // used is ever touched.
   rows.reserve(static_cast<size_t>(r.sizehint() / 20));
-  while (r.next(fields)) {
-    requirefields(r, fields, 4);
-    const std::string_view name = fields[at[0]];
-    if (lastnumber < 0 || name != last) {
-      bool added;
-      lastnumber = static_cast<int32_t>(techniques.add(requirename(r, name, "technique"), added));
-      last.assign(name);
+  // Each row's product is looked up kAhead rows after it is read, its slot
+  // and then its name asked for in between, so that the lookups do not wait
+  // on memory one after another.  Before any failure is thrown the rows
+  // read until then are looked up, so that the first failure in the file
+  // is the one named, as though each row were taken whole in turn.
+  constexpr size_t kAhead = 8;
+  struct pending {
+    size_t row = 0;
+    int64_t line = 0;
+    uint64_t hash = 0;
+    std::string name;
+  };
+  pending ring[kAhead];
+  size_t first = 0, count = 0;
+  auto lookup = [&]() {
+    pending& p = ring[first];
+    const int64_t j = products.find(p.name, p.hash);
+    if (j < 0) {
+      throw longtableerror(longtableerror::kind::invalid, r.name(), p.line,
+                           "product " + shownname(p.name) + " is not in the stock file " + stockfile);
     }
-    const int32_t product = findproduct(r, products, fields[at[1]], stockfile);
-    const float uses = amount(r, fields[at[2]], "uses");
-    const float makes = amount(r, fields[at[3]], "makes");
-    rows.push_back({lastnumber, product, uses, makes, r.line()});
+    if (p.row < rows.size()) rows[p.row].product = static_cast<int32_t>(j);
+    first = (first + 1) % kAhead;
+    --count;
+  };
+  try {
+    while (r.next(fields)) {
+      requirefields(r, fields, 4);
+      const std::string_view name = fields[at[0]];
+      if (lastnumber < 0 || name != last) {
+        bool added;
+        lastnumber = static_cast<int32_t>(techniques.add(requirename(r, name, "technique"), added));
+        last.assign(name);
+      }
+      if (count == kAhead) lookup();
+      pending& p = ring[(first + count) % kAhead];
+      p.name.assign(requirename(r, fields[at[1]], "product"));
+      p.hash = nametable::hash(p.name);
+      p.row = rows.size();
+      p.line = r.line();
+      products.prefetchslot(p.hash);
+      ++count;
+      if (count > kAhead / 2) products.prefetchname(ring[(first + count - 1 - kAhead / 2) % kAhead].hash);
+      const float uses = amount(r, fields[at[2]], "uses");
+      const float makes = amount(r, fields[at[3]], "makes");
+      rows.push_back({lastnumber, -1, uses, makes, r.line()});
+    }
+  } catch (const longtableerror&) {
+    while (count > 0) lookup();
+    throw;
   }
+  while (count > 0) lookup();
 }
 
 // Groups the rows by technique, keeping file order within each (nothing to
