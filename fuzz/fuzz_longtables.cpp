@@ -38,20 +38,19 @@ void checkkeys(const std::vector<std::string>& names) {
   }
 }
 
-void checkentries(const std::vector<ostrel::longentry>& entries, const std::vector<int64_t>& start,
-                  size_t techniques, size_t products) {
-  check(start.size() == techniques + 1 && start.front() == 0 &&
-            start.back() == static_cast<int64_t>(entries.size()),
+void checkentries(const std::vector<int64_t>& start, const std::vector<int32_t>& product,
+                  const std::vector<float>& amount, size_t techniques, size_t products) {
+  check(start.size() == techniques + 2 && start[0] == 0 && start[1] == 0 &&
+            start.back() == static_cast<int64_t>(product.size()) &&
+            amount.size() == product.size(),
         "entry starts");
-  for (size_t t = 0; t < techniques; ++t) {
+  for (size_t t = 1; t <= techniques; ++t) {
     check(start[t] <= start[t + 1], "starts descend");
     for (int64_t k = start[t]; k < start[t + 1]; ++k) {
-      const auto& e = entries[static_cast<size_t>(k)];
-      check(e.product >= 0 && static_cast<size_t>(e.product) < products, "product out of range");
-      check(e.amount > 0.0f && std::isfinite(e.amount), "amount not above 0 or not finite");
-      if (k > start[t]) {
-        check(entries[static_cast<size_t>(k) - 1].product < e.product, "products not ascending");
-      }
+      const size_t e = static_cast<size_t>(k);
+      check(product[e] >= 0 && static_cast<size_t>(product[e]) < products, "product out of range");
+      check(amount[e] > 0.0f && std::isfinite(amount[e]), "amount not above 0 or not finite");
+      if (k > start[t]) check(product[e - 1] < product[e], "products not ascending");
     }
   }
 }
@@ -74,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "targets or stocks not one per product");
     for (float x : m.targets) check(x >= 0.0f && std::isfinite(x), "a target");
     for (float x : m.stocks) check(x >= 0.0f && std::isfinite(x), "a stock");
-    checkentries(m.outputs, m.outputstart, m.techniques.size(), m.products.size());
-    checkentries(m.inputs, m.inputstart, m.techniques.size(), m.products.size());
+    checkentries(m.outputstart, m.outputproduct, m.outputamount, m.techniques.size(),
+                 m.products.size());
+    checkentries(m.inputstart, m.inputproduct, m.inputamount, m.techniques.size(),
+                 m.products.size());
   } catch (const ostrel::longtableerror& e) {
     const std::string_view line = e.what();
     const std::string_view prefix = e.why == ostrel::longtableerror::kind::invalid

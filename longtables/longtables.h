@@ -26,25 +26,25 @@
 
 namespace ostrel {
 
-// One nonzero amount of a technique: a product (0-based, stock file order)
-// and how much of it the technique uses or makes per unit of intensity.
-struct longentry {
-  int32_t product = 0;
-  float amount = 0.0f;
-};
-
-// A model read from long tables.  Techniques are numbered from 0 in order
-// of first appearance in the technique file; products from 0 in stock file
-// order.  Technique t's outputs are outputs[outputstart[t] ..
-// outputstart[t + 1]), its inputs likewise, each sorted by product and
-// holding only amounts above 0.
+// A model read from long tables, its amounts by technique in the layout
+// of the program's model held by its nonzeros, so that it moves into one.
+// Techniques are numbered 1..T in order of first appearance in the
+// technique file (technique t is named techniques[t - 1]); products 0..K in
+// stock file order.  Technique t's outputs are the entries outputstart[t]
+// .. outputstart[t + 1] - 1 of outputproduct and outputamount, products
+// strictly upwards, every amount above 0 and finite, as read; its inputs
+// likewise (amounts as read, not negated: the model stores 0.0f - x, which
+// a pass in place gives).  Both start arrays have T + 2 entries, the first
+// two 0.
 struct longmodel {
   std::vector<std::string> techniques;
   std::vector<std::string> products;
-  std::vector<int64_t> outputstart;  // techniques.size() + 1 entries
-  std::vector<longentry> outputs;
-  std::vector<int64_t> inputstart;   // techniques.size() + 1 entries
-  std::vector<longentry> inputs;
+  std::vector<int64_t> outputstart;
+  std::vector<int32_t> outputproduct;
+  std::vector<float> outputamount;
+  std::vector<int64_t> inputstart;
+  std::vector<int32_t> inputproduct;
+  std::vector<float> inputamount;
   std::vector<float> targets;  // one per product
   std::vector<float> stocks;   // one per product
 };

@@ -257,10 +257,13 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
     outputs += x.makes > 0.0f;
     inputs += x.uses > 0.0f;
   }
-  m.outputs.reserve(outputs);
-  m.inputs.reserve(inputs);
-  m.outputstart.assign(static_cast<size_t>(t_count) + 1, 0);
-  m.inputstart.assign(static_cast<size_t>(t_count) + 1, 0);
+  m.outputproduct.reserve(outputs);
+  m.outputamount.reserve(outputs);
+  m.inputproduct.reserve(inputs);
+  m.inputamount.reserve(inputs);
+  // Technique numbers run from 1: start[t + 1] ends technique t + 1.
+  m.outputstart.assign(static_cast<size_t>(t_count) + 2, 0);
+  m.inputstart.assign(static_cast<size_t>(t_count) + 2, 0);
   size_t i = 0;
   for (int64_t t = 0; t < t_count; ++t) {
     const size_t first = i;
@@ -276,11 +279,17 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
         twice = x;
         twiceline = x[1].line;
       }
-      if (x->makes > 0.0f) m.outputs.push_back({x->product, x->makes});
-      if (x->uses > 0.0f) m.inputs.push_back({x->product, x->uses});
+      if (x->makes > 0.0f) {
+        m.outputproduct.push_back(x->product);
+        m.outputamount.push_back(x->makes);
+      }
+      if (x->uses > 0.0f) {
+        m.inputproduct.push_back(x->product);
+        m.inputamount.push_back(x->uses);
+      }
     }
-    m.outputstart[static_cast<size_t>(t) + 1] = static_cast<int64_t>(m.outputs.size());
-    m.inputstart[static_cast<size_t>(t) + 1] = static_cast<int64_t>(m.inputs.size());
+    m.outputstart[static_cast<size_t>(t) + 2] = static_cast<int64_t>(m.outputproduct.size());
+    m.inputstart[static_cast<size_t>(t) + 2] = static_cast<int64_t>(m.inputproduct.size());
   }
   if (twice != nullptr) {
     throw longtableerror(longtableerror::kind::invalid, techniquefile.name(), twiceline,

@@ -114,13 +114,15 @@ void loadlongtables(const std::vector<std::string>& args, csvtable& techniquetab
   // techniques, filled from the entries sorted by product.
   std::vector<float> dense(r * t_count, 0.0f);
   for (int layer = 0; layer < 2; ++layer) {
-    const std::vector<longentry>& entries = layer == 0 ? m.inputs : m.outputs;
     const std::vector<int64_t>& start = layer == 0 ? m.inputstart : m.outputstart;
+    const std::vector<int32_t>& product = layer == 0 ? m.inputproduct : m.outputproduct;
+    const std::vector<float>& amount = layer == 0 ? m.inputamount : m.outputamount;
     std::fill(dense.begin(), dense.end(), 0.0f);
     for (size_t t = 0; t < t_count; ++t) {
-      for (int64_t k = start[t]; k < start[t + 1]; ++k) {
-        const longentry& e = entries[static_cast<size_t>(k)];
-        dense[static_cast<size_t>(e.product) * t_count + t] = e.amount;
+      // Technique t + 1 in the model's numbering.
+      for (int64_t k = start[t + 1]; k < start[t + 2]; ++k) {
+        const size_t e = static_cast<size_t>(k);
+        dense[static_cast<size_t>(product[e]) * t_count + t] = amount[e];
       }
     }
     for (size_t j = 0; j < r; ++j) {

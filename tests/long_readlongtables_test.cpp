@@ -21,16 +21,23 @@ namespace {
 const char kStocks[] = "product,stock\nbread,0\nflour,20\nlabour,1000\n";
 const char kTargets[] = "product,target\nbread,100\n";
 
-std::vector<std::pair<int32_t, float>> entries(const std::vector<longentry>& all,
-                                               const std::vector<int64_t>& start, size_t t) {
-  std::vector<std::pair<int32_t, float>> out;
-  for (int64_t k = start[t]; k < start[t + 1]; ++k) {
-    out.emplace_back(all[static_cast<size_t>(k)].product, all[static_cast<size_t>(k)].amount);
+using pairs = std::vector<std::pair<int32_t, float>>;
+
+// Technique t's outputs (or inputs) as (product, amount) pairs; t from 1.
+pairs outputs(const longmodel& m, size_t t) {
+  pairs out;
+  for (int64_t k = m.outputstart[t]; k < m.outputstart[t + 1]; ++k) {
+    out.emplace_back(m.outputproduct[static_cast<size_t>(k)], m.outputamount[static_cast<size_t>(k)]);
   }
   return out;
 }
-
-using pairs = std::vector<std::pair<int32_t, float>>;
+pairs inputs(const longmodel& m, size_t t) {
+  pairs out;
+  for (int64_t k = m.inputstart[t]; k < m.inputstart[t + 1]; ++k) {
+    out.emplace_back(m.inputproduct[static_cast<size_t>(k)], m.inputamount[static_cast<size_t>(k)]);
+  }
+  return out;
+}
 
 TEST(LongTables, ReadsAModel) {
   // Rows of a technique apart and out of product order; a technique that
@@ -47,12 +54,14 @@ TEST(LongTables, ReadsAModel) {
   EXPECT_EQ(m.products, (std::vector<std::string>{"bread", "flour", "labour"}));
   EXPECT_EQ(m.targets, (std::vector<float>{100.0f, 0.0f, 0.0f}));
   EXPECT_EQ(m.stocks, (std::vector<float>{0.0f, 20.0f, 1000.0f}));
-  EXPECT_EQ(entries(m.outputs, m.outputstart, 0), (pairs{{0, 1.0f}}));
-  EXPECT_EQ(entries(m.inputs, m.inputstart, 0), (pairs{{1, 0.8f}, {2, 0.5f}}));
-  EXPECT_EQ(entries(m.outputs, m.outputstart, 1), (pairs{{1, 2.0f}}));
-  EXPECT_EQ(entries(m.inputs, m.inputstart, 1), pairs{});
-  EXPECT_EQ(entries(m.outputs, m.outputstart, 2), pairs{});
-  EXPECT_EQ(entries(m.inputs, m.inputstart, 2), pairs{});
+  EXPECT_EQ(m.outputstart.size(), 5u);
+  EXPECT_EQ(m.outputstart[0], 0);
+  EXPECT_EQ(outputs(m, 1), (pairs{{0, 1.0f}}));
+  EXPECT_EQ(inputs(m, 1), (pairs{{1, 0.8f}, {2, 0.5f}}));
+  EXPECT_EQ(outputs(m, 2), (pairs{{1, 2.0f}}));
+  EXPECT_EQ(inputs(m, 2), pairs{});
+  EXPECT_EQ(outputs(m, 3), pairs{});
+  EXPECT_EQ(inputs(m, 3), pairs{});
 }
 
 TEST(LongTables, FieldsAsRfc4180) {
@@ -68,8 +77,8 @@ TEST(LongTables, FieldsAsRfc4180) {
   EXPECT_EQ(m.techniques, (std::vector<std::string>{"t\xC3\xA9"}));
   EXPECT_EQ(m.stocks, (std::vector<float>{1.0f, 2.0f, 3.0f}));
   EXPECT_EQ(m.targets, (std::vector<float>{0.0f, 0.0f, 7.0f}));
-  EXPECT_EQ(entries(m.outputs, m.outputstart, 0), (pairs{{1, 1.0f}}));
-  EXPECT_EQ(entries(m.inputs, m.inputstart, 0), (pairs{{0, 2.0f}}));
+  EXPECT_EQ(outputs(m, 1), (pairs{{1, 1.0f}}));
+  EXPECT_EQ(inputs(m, 1), (pairs{{0, 2.0f}}));
 }
 
 TEST(LongTables, AmountsAsTheWideReaderConvertsThem) {
@@ -234,12 +243,10 @@ TEST(LongTables, FilesAndPipesGiveWhatBytesGive) {
   const longmodel fromfiles = readlongtables(t, g, s);
   EXPECT_EQ(fromfiles.techniques, want.techniques);
   EXPECT_EQ(fromfiles.products, want.products);
-  ASSERT_EQ(fromfiles.inputs.size(), want.inputs.size());
-  for (size_t k = 0; k < want.inputs.size(); ++k) {
-    ASSERT_EQ(fromfiles.inputs[k].product, want.inputs[k].product);
-    ASSERT_EQ(fromfiles.inputs[k].amount, want.inputs[k].amount);
-  }
+  EXPECT_EQ(fromfiles.inputproduct, want.inputproduct);
+  EXPECT_EQ(fromfiles.inputamount, want.inputamount);
   EXPECT_EQ(fromfiles.inputstart, want.inputstart);
+  EXPECT_EQ(fromfiles.outputamount, want.outputamount);
 
   // The technique file through a pipe, written a few bytes at a time.
   int fds[2];
