@@ -49,7 +49,6 @@ class warninglog {
 // headers are compared by.
 std::string headername(const csvtree& tree, cellref c);
 
-
 // Body cells of the tables that are numbers written so that they read as
 // text, and so as 0: where each is and what to write instead.
 void warnmisreadnumbers(const std::vector<const csvtable*>& tables, warninglog& log);
