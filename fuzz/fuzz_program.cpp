@@ -12,18 +12,29 @@
 // status's message does.  Each input is planned twice: by the default
 // optimiser, and by the simplex optimiser, whose report must hold no
 // intensity or valuation below 0 and which may also end with status 6 (no
-// certified optimum) but never with the method's status 999.
+// certified optimum) but never with the method's status 999.  Whenever a
+// run plans (status 0), the same run in JSON, whose numbers read back
+// exactly, must give finite intensities and valuations whose use of every
+// stock, summed in double from the tables, is within the stock: for the
+// simplex optimiser exactly, for the method to the rounding the program
+// allows, except where the program prints the method's plan unchecked (a
+// stock of +inf, a technique run backwards).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "csvfilereader/csvfilereader.h"
 #include "program/program.h"
 #include "setup/csvtable.h"
+#include "setup/planguards.h"
+#include "setup/planningproblem.h"
 
 namespace {
 
@@ -152,6 +163,60 @@ void checkrun(int status, bool simplex, const ostrel::csvtable (&tables)[3], con
   }
 }
 
+// The numbers after each `key` in a JSON document, in order; NaN for null.
+std::vector<double> jsonnumbers(const std::string& json, const std::string& key) {
+  std::vector<double> values;
+  const std::string find = "\"" + key + "\": ";
+  for (size_t at = json.find(find); at != std::string::npos; at = json.find(find, at + 1)) {
+    const char* p = json.c_str() + at + find.size();
+    values.push_back(std::strncmp(p, "null", 4) == 0 ? std::nan("") : std::strtod(p, nullptr));
+  }
+  return values;
+}
+
+// The plan of a run that printed one, from the same run in JSON: finite,
+// and within the stocks of the tables as set up afresh.
+void checkplanwithin(const std::string_view (&pieces)[3], const ostrel::runoptions& options,
+                     bool simplex) {
+  ostrel::csvtable tables[3];
+  if (!maketables(pieces, tables)) return;
+  ostrel::runoptions json = options;
+  json.format = ostrel::outputformat::json;
+  std::string out;
+  if (ostrel::planandreport(tables[0], tables[1], tables[2], out, nullptr, json) != ostrel::kExitOk) {
+    check(false, "the JSON run did not plan", out);
+  }
+  ostrel::csvtable fresh[3];
+  if (!maketables(pieces, fresh)) return;
+  const ostrel::planningproblem problem = ostrel::setupproblem(fresh[0], fresh[1], fresh[2]);
+  const ostrel::array3<float>& t = problem.techniques;
+  for (int64_t j = 0; j <= t.hi3(); j++) {
+    if (problem.resources[j] == std::numeric_limits<float>::infinity()) return;
+  }
+  const std::vector<double> x = jsonnumbers(out, "intensity");
+  for (double v : jsonnumbers(out, "valuation")) check(std::isfinite(v), "a valuation is not finite", out);
+  for (double v : x) check(std::isfinite(v), "an intensity is not finite", out);
+  check(static_cast<int64_t>(x.size()) == t.hi1(), "the JSON run has another number of techniques", out);
+  for (double v : x) {
+    if (v < 0.0) return;
+  }
+  for (int64_t j = 0; j <= t.hi3(); j++) {
+    double used = 0.0, size = 0.0;
+    int64_t users = 0;
+    for (int64_t k = 1; k <= t.hi1(); k++) {
+      const double term = -static_cast<double>(t(k, 1, j)) * static_cast<float>(x[static_cast<size_t>(k - 1)]);
+      if (t(k, 1, j) == 0.0f) continue;
+      used += term;
+      size += std::fabs(term);
+      users++;
+    }
+    const double stock = problem.resources[j];
+    const double ratio = problem.targets[j] == 0.0f ? 1.0 : static_cast<double>(problem.targets[j]) / problem.targets[0];
+    const double allowed = simplex ? 0.0 : ostrel::roundingallowance(users, stock, size, ratio);
+    check(!(used - stock > allowed), "the printed plan uses more of a stock than there is", out);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
@@ -172,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     std::string out;
     const int status = ostrel::planandreport(tables[0], tables[1], tables[2], out, nullptr, options);
     checkrun(status, simplex, tables, out);
+    if (status == ostrel::kExitOk) checkplanwithin(pieces, options, simplex);
   }
   return 0;
 }

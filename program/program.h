@@ -43,6 +43,12 @@ optimumfigures solveoptimum(const csvtable& techniquetable, const planningproble
 // `computed` false, and `failure` and `whynone` set when it cannot.
 optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem);
 
+// The refusals of the linear program that the method shares, in its order
+// and words: a target or a coefficient that is not finite, a stock of -inf
+// or NaN, a technique that makes a target product using no stock.  Set as
+// refuseoptimum sets them.  REQUIRES: checkmodel passes.
+optimumfigures refusemethodmodel(const csvtable& techniquetable, const planningproblem& problem);
+
 
 // Plans from three loaded tables: sets up the problem, runs the optimiser and
 // appends the report (or the line that says why there is none) to `out`:

@@ -14,6 +14,7 @@
 #include "program/terminalprogress.h"
 #include "setup/csvtable.h"
 #include "setup/planfigures.h"
+#include "setup/planguards.h"
 #include "setup/planningproblem.h"
 #include "warnings/warnings.h"
 #include "writers/outputfile.h"
@@ -130,9 +131,16 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
             return kExitInvalidModel;
           }
         }
-      } else if (!options.lpfile.empty() || options.explain) {
+      } else {
+        // What single precision cannot plan is refused before the run.
         checkmodel(problem.techniques, problem.targets, problem.resources, problem.multipliers,
                    problem.intensities);
+        const optimumfigures refused = refusemethodmodel(techniquetable, problem);
+        if (!refused.failure.ok()) {
+          appendfailure(out, refused.whynone);
+          return kExitInvalidModel;
+        }
+        checktargetratios(techniquetable, problem.targets);
       }
       if (!options.lpfile.empty()) {
         outputfile lpfile(options.lpfile);
@@ -162,11 +170,17 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
         if (measure) kept = keepasread(problem, figuresasked);
       } else {
         if (measure) kept = keepasread(problem, figuresasked);
+        const array1<float> stocks = problem.resources;
         ostrelmethod(problem.techniques, problem.targets, problem.resources,
                      problem.multipliers, problem.intensities, &result);
+        // The last guard, on the plan as it would be printed.
+        checkplan(techniquetable, stocks, problem);
       }
     } catch (const invalidmodel& e) {
       appendfailure(out, invalidmodelline(e, techniquetable));
+      return kExitInvalidModel;
+    } catch (const unplannable& e) {
+      appendfailure(out, e.what());
       return kExitInvalidModel;
     } catch (const initialsearchfailed& e) {
       appendfailure(out, e.what());

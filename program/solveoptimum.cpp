@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 
 #include "program/program.h"
@@ -58,6 +59,25 @@ std::string whynone(const lpfailure& f, const csvtable& table) {
 optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem) {
   optimumfigures lp;
   lp.failure = refuseplanninglp(problem.techniques, problem.targets, problem.resources);
+  lp.whynone = whynone(lp.failure, techniquetable);
+  return lp;
+}
+
+optimumfigures refusemethodmodel(const csvtable& techniquetable, const planningproblem& problem) {
+  // A stock of +inf is a stock without limit to the method: checked as the
+  // largest float, so that it passes and the cells after it are checked.
+  array1<float> stocks("stocks", problem.resources.lo(), problem.resources.hi());
+  for (int64_t j = stocks.lo(); j <= stocks.hi(); j++) {
+    const float s = problem.resources[j];
+    stocks[j] = s == std::numeric_limits<float>::infinity() ? std::numeric_limits<float>::max() : s;
+  }
+  optimumfigures lp;
+  lp.failure = refuseplanninglp(problem.techniques, problem.targets, stocks);
+  // The method plans a stock below 0 as it always has; with a first target
+  // above 0 there is always a target.
+  if (lp.failure.what == lpfailure::kind::negativestock || lp.failure.what == lpfailure::kind::notarget) {
+    lp.failure = lpfailure();
+  }
   lp.whynone = whynone(lp.failure, techniquetable);
   return lp;
 }

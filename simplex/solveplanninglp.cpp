@@ -48,12 +48,15 @@ constexpr size_t kPresolveEntries = size_t{1} << 20;
 // after phase 2 when its plan misses the level.
 constexpr double kCleanupTolerance = 1e-10;
 
-// The program as the solver gets it: each target row divided by its target
-// and each stock row by its stock, so that a row's dual is its share of the
-// level; each technique's column multiplied by the most that the technique
-// could run within the stocks, so that its reduced cost is the most its
-// dual slack could add to the level.  The solver's tolerances, which are
-// absolute, then bound what its errors can do to the level.
+// The program as the solver gets it: each stock row divided by its stock;
+// each technique's column multiplied by the most that the technique could
+// run within the stocks, so that its reduced cost is the most its dual
+// slack could add to the level; the level's column multiplied by an upper
+// bound on the level, and each target row divided by its target times that
+// bound (or by more, see scale), so that a row's dual is its share of the
+// level in the solver's units.  The solver's tolerances, which are
+// absolute, then bound what its errors can do to the level, in whatever
+// units the tables are written.
 //
 // A stock that one technique alone uses (a capacity, say) goes to the
 // solver as an upper bound on that technique's column, and its row as a
@@ -113,6 +116,7 @@ scaledlp scale(const planninglp& lp) {
   }
   const size_t columns = static_cast<size_t>(lp.columns());
   s.colscale.assign(columns, 1.0);
+  std::vector<char> bounded(columns, 0);
   for (size_t c = 0; c < columns; c++) {
     double use = 0.0, any = 0.0;
     for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
@@ -121,14 +125,57 @@ scaledlp scale(const planninglp& lp) {
       any = std::fmax(any, std::fabs(a));
       if (!lp.istargetrow(static_cast<int64_t>(r)) && lp.rowbound[r] > 0.0) use = std::fmax(use, a);
     }
-    // The level's column stays as it is: its entries are -1.
+    // The level's column is scaled below.
     if (c < static_cast<size_t>(lp.techniques)) {
+      bounded[c] = use > 0.0;
       if (use > 0.0) {
         s.colscale[c] = 1.0 / use;
       } else if (any > 0.0) {
         s.colscale[c] = 1.0 / any;
       }
     }
+  }
+  // The level's column, in units of the most it could be: the least, over
+  // the target rows, of what the techniques that some stock bounds could
+  // make of that target, each run as far as its stocks allow alone, over
+  // the target.  Each target row is then divided by its target times that
+  // bound, so that L's entries stay -1.  The solver then works on a level
+  // near 1 whatever the units of the targets and the stocks: multiplying
+  // every target, or every stock, by a power of ten gives it the same
+  // program.
+  const size_t T = static_cast<size_t>(lp.techniques);
+  std::vector<double> reach(static_cast<size_t>(lp.targetrows), 0.0);
+  for (size_t c = 0; c < T; c++) {
+    if (!bounded[c]) continue;
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const int32_t r = lp.row[static_cast<size_t>(e)];
+      if (!lp.istargetrow(r)) continue;
+      reach[static_cast<size_t>(r)] += lp.value[static_cast<size_t>(e)] * s.colscale[c] /
+                                       lp.rowbound[static_cast<size_t>(r)];
+    }
+  }
+  double most = std::numeric_limits<double>::infinity();
+  for (double m : reach) most = std::fmin(most, m);
+  if (most > 0.0 && most < std::numeric_limits<double>::infinity()) {
+    s.colscale[T] = most;
+    for (size_t r = 0; r < static_cast<size_t>(lp.targetrows); r++) s.rowscale[r] /= most;
+  }
+  // A target row whose techniques could make far more than the level
+  // needs (a tiny target) is divided by its largest entry instead, so
+  // that the solver's tolerances keep their meaning on it: its entry for L
+  // is then below 1.
+  std::vector<double> largestentry(static_cast<size_t>(lp.targetrows), 0.0);
+  for (size_t c = 0; c < T; c++) {
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const int32_t r = lp.row[static_cast<size_t>(e)];
+      if (!lp.istargetrow(r)) continue;
+      double& l = largestentry[static_cast<size_t>(r)];
+      const double a = lp.value[static_cast<size_t>(e)] * s.rowscale[static_cast<size_t>(r)] * s.colscale[c];
+      l = std::fmax(l, std::fabs(a));
+    }
+  }
+  for (size_t r = 0; r < static_cast<size_t>(lp.targetrows); r++) {
+    if (largestentry[r] > 1.0) s.rowscale[r] /= largestentry[r];
   }
   s.boundentry = boundentries(lp);
   return s;
@@ -175,6 +222,9 @@ void load(const planninglp& lp, const scaledlp& s, silenthandler& handler, ClpSi
       rowupper[r] = inf;
     }
   }
+  // The solver would drop entries below 1e-20 as zeros; a tiny target
+  // row's entry for L may be smaller and still count.
+  model.setSmallElementValue(0.0);
   model.passInMessageHandler(&handler);
   model.setLogLevel(0);
   model.loadProblem(columns, rows, lp.start.data(), lp.row.data(), value.data(),
@@ -236,6 +286,45 @@ std::vector<double> scaledplan(const planninglp& lp, const scaledlp& s, const Cl
   return plan;
 }
 
+// Raises `plan` where a target row falls short of `level`: by the
+// shortfall, on the technique that makes the most of that product for its
+// reach, among those whose every stock is above 0.  The solver's
+// tolerances are absolute, and a row whose target is tiny next to what its
+// techniques make (one that does not bind) can be left short by far less
+// than them and far more than the certificate allows; the stock this takes
+// is as tiny, and the certificate judges the plan either way.
+void topup(const planninglp& lp, const scaledlp& s, std::vector<double>& plan, double level) {
+  const size_t targetrows = static_cast<size_t>(lp.targetrows);
+  std::vector<long double> made(targetrows, 0.0L);
+  std::vector<int32_t> maker(targetrows, -1);
+  std::vector<double> makes(targetrows, 0.0);
+  for (size_t c = 0; c < plan.size(); c++) {
+    bool canrun = true;
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1] && canrun; e++) {
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      canrun = r < targetrows || lp.rowbound[r] > 0.0;
+    }
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      if (r >= targetrows) continue;
+      const double out = lp.value[static_cast<size_t>(e)];
+      made[r] += static_cast<long double>(out) * plan[c];
+      if (canrun && out * s.colscale[c] > makes[r]) {
+        makes[r] = out * s.colscale[c];
+        maker[r] = e;
+      }
+    }
+  }
+  for (size_t r = 0; r < targetrows; r++) {
+    const long double wanted = static_cast<long double>(lp.rowbound[r]) * level;
+    if (maker[r] < 0 || !(made[r] < wanted)) continue;
+    const size_t e = static_cast<size_t>(maker[r]);
+    const size_t c = static_cast<size_t>(
+        std::upper_bound(lp.start.begin(), lp.start.end(), maker[r]) - lp.start.begin() - 1);
+    plan[c] += static_cast<double>((wanted - made[r]) / lp.value[e]);
+  }
+}
+
 // The solver's answer in the certificate's terms, in the units of the
 // tables; values below 0 (the solver's tolerances allow them) are taken as
 // 0, which the certificate then judges.
@@ -244,19 +333,23 @@ lpcandidate candidate(const planninglp& lp, const scaledlp& s, const ClpSimplex&
   const double* x = model.primalColumnSolution();
   const double* pi = model.dualRowSolution();
   const double* dj = model.dualColumnSolution();
-  c.level = std::fmax(x[lp.techniques], 0.0);
+  const double levelscale = s.colscale[static_cast<size_t>(lp.techniques)];
+  c.level = std::fmax(x[lp.techniques], 0.0) * levelscale;
   c.plan = scaledplan(lp, s, model);
+  topup(lp, s, c.plan, c.level);
   // Minimising -L, a target row's dual is its weight, a stock row's its
   // price negated.  A bounding row's dual is its column's reduced cost at
   // the upper bound (below 0) over its entry.
   for (int64_t r = 0; r < lp.rows(); r++) {
     const size_t i = static_cast<size_t>(r);
-    double d = pi[r] * s.rowscale[i];
+    // The solver's objective is L in its units: its duals are per unit of
+    // those, levelscale of the table's.
+    double d = pi[r] * s.rowscale[i] * levelscale;
     if (s.boundentry[i] >= 0) {
       const size_t e = static_cast<size_t>(s.boundentry[i]);
       const size_t col = static_cast<size_t>(
           std::upper_bound(lp.start.begin(), lp.start.end(), static_cast<int32_t>(e)) - lp.start.begin() - 1);
-      d = std::fmin(dj[col], 0.0) / (static_cast<double>(lp.value[e]) * s.colscale[col]);
+      d = std::fmin(dj[col], 0.0) * levelscale / (static_cast<double>(lp.value[e]) * s.colscale[col]);
     }
     if (lp.istargetrow(r)) {
       c.targetduals.push_back(std::fmax(d, 0.0));
@@ -274,6 +367,7 @@ lpcandidate candidate(const planninglp& lp, const scaledlp& s, const ClpSimplex&
 std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& model,
                            double level, bool primalonly, int64_t& iterations) {
   const size_t T = static_cast<size_t>(lp.techniques);
+  const double levelscale = s.colscale[T];
   std::vector<double> weight(T, 0.0);
   for (size_t c = 0; c < T; c++) {
     double w = 0.0;
@@ -283,9 +377,16 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
     }
     weight[c] = w * s.colscale[c];
   }
+  // The objective divided by its largest weight, so that it stays within
+  // the solver's range whatever the units of the tables (a tiny target
+  // weighs its product's output by its inverse).
+  const double largest = weight.empty() ? 0.0 : *std::max_element(weight.begin(), weight.end());
+  if (largest > 0.0 && std::isfinite(largest)) {
+    for (double& w : weight) w /= largest;
+  }
   for (size_t c = 0; c < T; c++) model.setObjectiveCoefficient(static_cast<int>(c), -weight[c]);
   model.setObjectiveCoefficient(static_cast<int>(T), 0.0);
-  const double held = level * (1.0 - kCertificateTolerance / 2);
+  const double held = level * (1.0 - kCertificateTolerance / 2) / levelscale;
   model.setColumnLower(static_cast<int>(T), held);
   // The primal simplex from phase 1's basis, which stays feasible: the
   // solver's scaling and tolerances for speed, and the clean-up when the
@@ -317,9 +418,12 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   iterations += model.numberIterations();
   if (model.status() != 0) return {};
   std::vector<double> plan = scaledplan(lp, s, model);
+  topup(lp, s, plan, level);
   if (certifyplan(lp, plan, level).empty()) return plan;
   if (cleanup(model, iterations) != 0) return {};
-  return scaledplan(lp, s, model);
+  plan = scaledplan(lp, s, model);
+  topup(lp, s, plan, level);
+  return plan;
 }
 
 // Sum over target products of output / target, in long double.

@@ -261,7 +261,7 @@ TEST(JsonOutput, FailuresCarryTheirStatusAndLine) {
       {"no data row", {t, dir.write("g0.csv", "g,x,y\n"), r}, 201},
       // y's only maker needs x, which there is none of.
       {"no initial multipliers",
-       {dir.write("t2.csv", "t,a,b\nx,0,1\ny,0,0\nx,1,0\ny,0,1\n"), g,
+       {dir.write("t2.csv", "t,a,b\nx,0,1\ny,1,0\nx,1,0\ny,0,1\n"), g,
         dir.write("r0.csv", "r,x,y\nr,0,1\n")},
        231},
   };

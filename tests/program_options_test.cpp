@@ -144,8 +144,9 @@ TEST(LinearProgram, ExampleIsWrittenAndSolvesToAQuarter) {
   EXPECT_NE(clp.out.find("Optimal objective 0.25 "), std::string::npos) << clp.out;
 }
 
-// Coefficients at the ends of the float range, a name that needs escaping, and a run whose initial search fails: the file is written
-// all the same.
+// Coefficients at the ends of the float range (the targets subnormal, in a
+// ratio the method can measure), a name that needs escaping, and a run
+// whose initial search fails: the file is written all the same.
 TEST(LinearProgram, ExactNumbersAndWrittenWhenTheSearchFails) {
   tempdir dir;
   std::string lp = (dir.path() / "m.lp").string();
@@ -153,13 +154,13 @@ TEST(LinearProgram, ExactNumbersAndWrittenWhenTheSearchFails) {
       OSTREL_BINARY,
       {"--lp=" + lp,
        dir.write("t.csv", "techniques,\"a\nb\"\np0,0.1\np1,3.4028235e38\nout p0,0\nout p1,16777217\n"),
-       dir.write("g.csv", "targets,p0,p1\ntarget,1e-45,0.30000001\n"),
+       dir.write("g.csv", "targets,p0,p1\ntarget,1e-45,4e-45\n"),
        dir.write("r.csv", "resources,p0,p1\nstock,1,2.5\n")});
   EXPECT_EQ(r.status, 231) << r.out;
   std::string text = readwhole(lp);
   EXPECT_NE(text.find("\\ x1: technique 'a\\nb'\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" target1: - 1e-45 L >= 0\n"), std::string::npos) << text;
-  EXPECT_NE(text.find(" target2: + 16777216 x1 - 0.3 L >= 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" target2: + 16777216 x1 - 4e-45 L >= 0\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" stock1: + 0.1 x1 <= 1\n"), std::string::npos) << text;
   EXPECT_NE(text.find(" stock2: + 3.4028235e+38 x1 <= 2.5\n"), std::string::npos) << text;
 }
