@@ -67,8 +67,17 @@ int64_t nametable::add(std::string_view name, bool& added) {
   return number;
 }
 
-void nametable::grow() {
-  std::vector<slot> old(slots_.size() * 2);
+void nametable::reserve(int64_t names) {
+  size_t slots = slots_.size();
+  while (slots < 2 * static_cast<size_t>(names > 0 ? names : 0)) slots *= 2;
+  if (slots > slots_.size()) grow(slots);
+  offsets_.reserve(static_cast<size_t>(names) + 1);
+}
+
+void nametable::grow() { grow(slots_.size() * 2); }
+
+void nametable::grow(size_t slots) {
+  std::vector<slot> old(slots);
   old.swap(slots_);
   const size_t mask = slots_.size() - 1;
   for (const slot& e : old) {

@@ -31,6 +31,9 @@ class nametable {
   // whether it is new.
   int64_t add(std::string_view name, bool& added);
 
+  // Makes room for `names` names in all without growing on the way.
+  void reserve(int64_t names);
+
   int64_t size() const { return static_cast<int64_t>(offsets_.size()) - 1; }
   std::string_view name(int64_t i) const {
     return std::string_view(bytes_.data() + offsets_[static_cast<size_t>(i)],
@@ -58,6 +61,7 @@ class nametable {
     return name.empty() || std::memcmp(bytes_.data() + e.offset, name.data(), name.size()) == 0;
   }
   void grow();
+  void grow(size_t slots);
 
   std::vector<char> bytes_;       // the names one after another
   std::vector<size_t> offsets_;   // name i is bytes_[offsets_[i] .. offsets_[i + 1])

@@ -160,6 +160,8 @@ void readtechniques(recordreader& r, const nametable& products, const std::strin
   // a line end): room for that many is asked for once, and only what is
   // used is ever touched.
   rows.reserve(static_cast<size_t>(r.sizehint() / 20));
+  // Most models have about as many techniques as products.
+  techniques.reserve(products.size());
   // Each row's product is looked up kAhead rows after it is read, its slot
   // and then its name asked for in between, so that the lookups do not wait
   // on memory one after another.  Before any failure is thrown the rows
