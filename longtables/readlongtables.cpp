@@ -62,7 +62,8 @@ std::vector<size_t> readheader(recordreader& r, std::vector<std::string_view>& f
     size_t k = 0;
     while (k < fields.size() && !samename(fields[k], n)) ++k;
     if (k == fields.size() || fields.size() != names.size()) {
-      unreadable(r, "the header row must name the columns " + list);
+      unreadable(r, "the header row must name the columns " + list +
+                        " (wide tables are read without --tables=long)");
     }
     at.push_back(k);
   }
@@ -263,7 +264,8 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
   m.outputamount.reserve(outputs);
   m.inputproduct.reserve(inputs);
   m.inputamount.reserve(inputs);
-  // Technique numbers run from 1: start[t + 1] ends technique t + 1.
+  // Technique numbers run from 1: the entries of technique t + 1 end at
+  // start[t + 2].
   m.outputstart.assign(static_cast<size_t>(t_count) + 2, 0);
   m.inputstart.assign(static_cast<size_t>(t_count) + 2, 0);
   size_t i = 0;

@@ -178,7 +178,7 @@ TEST(LongTables, Failures) {
        "error opening or parsing file T: line 2: the row has 3 fields, not 4"},
       {"header", "technique,product,uses\n", kTargets, kStocks, k::unreadable,
        "error opening or parsing file T: line 1: the header row must name the columns "
-       "technique,product,uses,makes"},
+       "technique,product,uses,makes (wide tables are read without --tables=long)"},
       {"no header", "", kTargets, kStocks, k::unreadable,
        "error opening or parsing file T: no header row; it must name the columns "
        "technique,product,uses,makes"},
