@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/shownname.h"
 #include "longtables/longtables.h"
 
 namespace ostrel {
@@ -36,9 +37,9 @@ void appendname(std::string& csv, const std::string& name, const std::string& fi
   std::string bytes;
   if (!widebytes(name, bytes)) {
     throw longtableerror(longtableerror::kind::unreadable, file, 0,
-                         "the name '" + name +
-                             "' holds characters this version plans only from long tables "
-                             "that fit its wide tables (characters below 256)");
+                         "the name " + shownname(name) +
+                             " holds a character this version cannot plan yet: it plans long "
+                             "tables through the wide tables' form, whose characters are bytes");
   }
   csv += '"';
   for (char c : bytes) {
