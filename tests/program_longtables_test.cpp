@@ -46,7 +46,17 @@ TEST(ProgramLongTables, FailuresNameFileAndLine) {
     std::string out;  // with "DIR/" for the folder of the tables
   };
   const std::string head = "technique,product,uses,makes\n";
+  // 4000 techniques of one product each: small as long tables, past the
+  // size limit as the dense table this version plans them through.
+  std::string many = head, manystocks = "product,stock\n";
+  for (int k = 0; k < 4000; ++k) {
+    many += "t" + std::to_string(k) + ",p" + std::to_string(k) + ",,1\n";
+    manystocks += "p" + std::to_string(k) + ",1\n";
+  }
   const failure failures[] = {
+      {"dense stand-in too large", many, "product,target\np0,1\n", manystocks, {}, 4,
+       "not enough memory for the model of DIR/t.csv (4000 products, 4000 techniques), held as "
+       "a dense table in this version: it would pass the wide tables' size limit\n"},
       {"unknown product", head + "a,rye,1,1\n", kTargets, kStocks, {}, 3,
        "invalid model: DIR/t.csv:2: product 'rye' is not in the stock file DIR/s.csv\n"},
       {"negative", kTechniques, kTargets, "product,stock\nflour,-8\n", {}, 3,
