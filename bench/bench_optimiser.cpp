@@ -26,8 +26,7 @@ namespace {
 struct model {
   static int64_t techniquesfor(int64_t n, int shape) { return shape == 1 ? n / 2 : n; }
   model(int64_t n, double density, int shape)
-      : techniques("techniques", 1, techniquesfor(n, shape), 0, 1, 0, n - 1),
-        targets("targets", 0, n - 1),
+      : targets("targets", 0, n - 1),
         resources("resources", 0, n - 1),
         multipliers("multipliers", 0, n - 1),
         intensities("intensities", 1, techniquesfor(n, shape)) {
@@ -37,19 +36,21 @@ struct model {
       return (x >> 8) & 0xffff;
     };
     const int64_t T = techniquesfor(n, shape);
+    // Drawn into a dense table, then kept by its nonzeros.
+    array3<float> table("techniques", 1, T, 0, 1, 0, n - 1);
     if (shape == 1) {
       resources.fill(0.0f);
       for (int64_t t = 1; t <= T; t++) {
         const float reference = 1.0f + static_cast<float>(next() % 10);
-        techniques(t, 0, t - 1) = 0.5f + static_cast<float>(next() % 1500) * 0.001f;
+        table(t, 0, t - 1) = 0.5f + static_cast<float>(next() % 1500) * 0.001f;
         for (int64_t j = 0; j < T; j++) {
           if (j != t - 1 && next() < density * 65536.0) {
-            techniques(t, 1, j) = -0.001f - static_cast<float>(next() % 10) * 0.001f;
-            resources[j] = resources[j] + reference * -techniques(t, 1, j);
+            table(t, 1, j) = -0.001f - static_cast<float>(next() % 10) * 0.001f;
+            resources[j] = resources[j] + reference * -table(t, 1, j);
           }
         }
-        techniques(t, 1, T + t - 1) = -0.5f - static_cast<float>(next() % 100) * 0.01f;
-        resources[T + t - 1] = reference * -techniques(t, 1, T + t - 1);
+        table(t, 1, T + t - 1) = -0.5f - static_cast<float>(next() % 100) * 0.01f;
+        resources[T + t - 1] = reference * -table(t, 1, T + t - 1);
         intensities[t] = reference;
       }
       for (int64_t j = 0; j < n; j++) {
@@ -59,10 +60,10 @@ struct model {
       }
     } else {
       for (int64_t t = 1; t <= n; t++) {
-        techniques(t, 0, t % n) = 1.0f + static_cast<float>(next() % 1000) * 0.001f;
+        table(t, 0, t % n) = 1.0f + static_cast<float>(next() % 1000) * 0.001f;
         for (int64_t j = 0; j < n; j++) {
           if (j != t % n && next() < density * 65536.0) {
-            techniques(t, 1, j) = -0.01f - static_cast<float>(next() % 50) * 0.01f;
+            table(t, 1, j) = -0.01f - static_cast<float>(next() % 50) * 0.01f;
           }
         }
         intensities[t] = static_cast<float>(next() % 100) * 0.01f;
@@ -73,9 +74,10 @@ struct model {
         multipliers[j] = 1.0f;
       }
     }
+    techniques = modelfromdense(table);
     outputindex = outputindexof(techniques);
   }
-  array3<float> techniques;
+  ostrel::model techniques;
   array1<float> targets, resources, multipliers, intensities;
   array1<int64_t> outputindex;
 };

@@ -39,10 +39,10 @@ void countedredistribution(runstate& run, const std::vector<int64_t>& rowbytes,
     if (finite) {
       for (int64_t i = index.outputstart[t]; i < index.outputstart[t + 1]; i++) {
         const int64_t j = index.outputproducts[i];
-        sum = sum + run.techniques(t, 0, j) * run.multipliers[j];
+        sum = sum + run.coefficient(t, 0, j) * run.multipliers[j];
       }
     } else {
-      for (int64_t j = 0; j < n; j++) sum = sum + run.techniques(t, 0, j) * run.multipliers[j];
+      for (int64_t j = 0; j < n; j++) sum = sum + run.coefficient(t, 0, j) * run.multipliers[j];
     }
     value[static_cast<size_t>(t)] = sum;
   }
@@ -92,7 +92,7 @@ void countedattempt(runstate& run, const std::vector<int64_t>& rowbytes, raisewo
   run.totals.fill(0.0f);
   for (int64_t t = 1; t <= run.T(); t++) {
     const int64_t o = run.outputindex[t];
-    const float term = run.techniques(t, 0, o) * run.intensities[t] * run.multipliers[o];
+    const float term = run.coefficient(t, 0, o) * run.intensities[t] * run.multipliers[o];
     run.totals[o] = term + run.totals[o];
   }
   if (!run.somepositivetargetsstillzero()) {

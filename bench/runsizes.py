@@ -46,8 +46,9 @@ models whose run ends with status 0, and over those that end otherwise (a
 failed initial search) apart.
 
 With --before OLD_BINARY, each round runs OLD_BINARY too, right after
-BINARY with the same optimiser, and the table adds its median CPU time and
-its ratio to clp, so that two builds are compared under the same load.
+BINARY with the same optimiser, and the table adds its median CPU time, its
+peak memory, the ratio of BINARY's median CPU time to it and its ratio to
+clp, so that two builds are compared under the same load.
 """
 import argparse
 import collections
@@ -295,7 +296,8 @@ def main():
 
     beforecols = ""
     if a.before:
-        beforecols = " before median CPU s |" + (" before / clp, CPU |" if a.clp else "")
+        beforecols = (" before median CPU s | before peak MB | CPU / before |" +
+                      (" before / clp, CPU |" if a.clp else ""))
     print("| model | optimiser | input MB | median s | median CPU s | peak MB | peak / input "
           "| status |%s%s%s" %
           (" clp median s | clp median CPU s | ostrel / clp | ostrel / clp, CPU |"
@@ -357,7 +359,8 @@ def main():
             beforecpu = None
             if a.before:
                 beforecpu = statistics.median(r[1] for r in beforeruns[o])
-                before = " %.3f |" % beforecpu
+                beforepeak = max(r[2] for r in beforeruns[o]) / 1024.0
+                before = " %.3f | %.0f | %.2f |" % (beforecpu, beforepeak, cpu / beforecpu)
                 if lp:
                     before += " %.2f |" % (beforecpu / clpcpu)
             if model in family:

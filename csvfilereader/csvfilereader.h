@@ -132,9 +132,9 @@ struct uninitialisedallocator : std::allocator<T>, defaultinitconstruct {
 // the first.
 enum class treeform {
   whole,  // as nodes, like every other cell
-  // Apart from the nodes, column by column, as the values getdatamatrix
-  // gives (see csvtree::bodyapart): for a table whose body goes straight
-  // into an array of another layout.  Every row keeps its head and first
+  // Apart from the nodes, row by row by the cells that are not +0.0, as the
+  // values getdatamatrix gives (see csvtree::bodyapart): for a table whose
+  // body goes straight into a model held by its non-zeros.  Every row keeps its head and first
   // cell as nodes, the first row all its cells, and the tree notes the first
   // body row longer than the first row, so that the table view (headers,
   // checkdatamatrix, getdatamatrix, bodyreader) gives what it gives for the
@@ -143,6 +143,20 @@ enum class treeform {
   // shorter than the first, line feeds in quotes), the tree is made whole
   // instead.
   columns,
+};
+
+// A table's body held by its cells whose value is not +0.0 (so -0.0 is kept,
+// and every NaN): body row i (1..rows) holds the entries rowstart[i - 1] ..
+// rowstart[i] - 1, columns (1..cols) strictly upwards, each the value
+// getdatamatrix gives at [i, column].  A body without columns holds no rows
+// (rows is 0 and rowstart empty).  Offsets take 4 bytes: a body is set apart
+// only from a text of fewer than 2^32 bytes, which holds fewer cells.
+struct sparsebody {
+  int64_t rows = 0;
+  int64_t cols = 0;
+  std::vector<uint32_t> rowstart;  // rows + 1 entries, rowstart[0] = 0
+  std::vector<int32_t> column;
+  std::vector<float> value;
 };
 
 // A parsed table.  Owns all its cells and texts; cellrefs index into it.
@@ -216,16 +230,16 @@ class csvtree {
   int64_t longrowlength() const { return longrowlength_; }
   // REQUIRES: bodyapart() and the body not taken; 1 <= i <= rows - 1 and
   // 1 <= j <= cols - 1.  The value getdatamatrix gives at [i, j].
-  float bodyvalue(int64_t i, int64_t j) const {
-    return bodycolumns_[static_cast<size_t>((j - 1) * bodystride_ + (i - 1))];
-  }
+  float bodyvalue(int64_t i, int64_t j) const;
+  // REQUIRES: bodyapart() and the body not taken; 1 <= i <= rows - 1.
+  // Writes body row i, as getdatamatrix gives it, into values[0..cols-2].
+  void bodyrow(int64_t i, float* values) const;
   // Whether takebody has taken the body.
   bool bodytaken() const { return bodytaken_; }
-  // REQUIRES: bodyapart() and the body not taken.  Moves the body out:
-  // column j (1..cols-1) holds the values of body rows 1..rows-1 from
-  // element (j - 1) x `stride` on; elements after a column's rows are
-  // unset.  The tree keeps its headers and its long row.
-  std::vector<float, hugepageallocator<float>> takebody(int64_t& stride);
+  // REQUIRES: bodyapart() and the body not taken.  Moves the body out, its
+  // rows 1..rows-1 and columns 1..cols-1.  The tree keeps its headers and
+  // its long row.
+  sparsebody takebody();
 
  private:
   friend class csvparser;
@@ -241,11 +255,10 @@ class csvtree {
   cellref root_ = nocell;
   std::string source_;
   parsestop stop_;
-  // The body apart (treeform::columns): column j from (j - 1) x bodystride_.
+  // The body apart (treeform::columns), by its cells that are not +0.0.
   bool bodyapart_ = false;
   bool bodytaken_ = false;
-  std::vector<float, hugepageallocator<float>> bodycolumns_;
-  int64_t bodystride_ = 0;
+  sparsebody body_;
   int64_t longrow_ = 0;
   int64_t longrowlength_ = 0;
 };

@@ -181,9 +181,6 @@ void countseparatorsplain(const unsigned char* data, size_t size, size_t& commas
 // where the machine has one, and plain code where not.
 using sixteenbytes = unsigned char __attribute__((vector_size(16)));
 
-// Four floats side by side, for turning rows into columns.
-using fourfloats = float __attribute__((vector_size(16)));
-
 // Same counts as countseparatorsplain, sixteen bytes at a time: each byte
 // lane of a running count gains 1 per match (a comparison gives 0 or all
 // ones, that is -1) and is summed before it can reach 256.
@@ -260,7 +257,6 @@ void csvparser::parse() {
     tree_.kinds_.resize(nodes_);
     tree_.values_.resize(nodes_);
   }
-  if (tree_.bodyapart_) flushrowblock();
   tree_.root_ = root_;
   placemisreadnumbers();
   // A body cell set apart is no node any more; its place keeps its text.
@@ -662,6 +658,7 @@ void csvparser::setrowapart(cellref head) {
   // The first row's cells are the nodes between the root and the first body
   // row's head: the columns are the cells after its first.
   const int64_t cols = static_cast<int64_t>(tree_.values_[root_]) - static_cast<int64_t>(root_) - 2;
+  sparsebody& body = tree_.body_;
   if (!decided_) {
     decided_ = true;
     // A full table's body of `rows` x `cols` cells has a comma before each
@@ -670,13 +667,22 @@ void csvparser::setrowapart(cellref head) {
     // quotes, and there the nodes may take much less than the columns.
     const uint64_t rows = static_cast<uint64_t>(linefeeds_);
     const uint64_t cells = rows * static_cast<uint64_t>(cols);
-    if (cells > static_cast<uint64_t>(size_) || cells * sizeof(float) > memorylimit()) return;
+    if (cells > static_cast<uint64_t>(size_) || cells * sizeof(float) > memorylimit() ||
+        static_cast<uint64_t>(size_) > UINT32_MAX) {
+      return;
+    }
     tree_.bodyapart_ = true;
-    tree_.bodystride_ = static_cast<int64_t>(rows);
-    // Left unset: every element of a body row is written when it is set apart.
-    tree_.bodycolumns_.resize(static_cast<size_t>(cells));
-    bodycols_ = cols;
-    rowblock_.resize(static_cast<size_t>(kRowBlock * cols));
+    body.cols = cols;
+    // Room for every cell that can be one: a number other than +0.0 takes
+    // at least one byte and a comma or line end.  Reserved, not touched,
+    // so that the entries are never copied as they come.
+    const uint64_t most = std::min<uint64_t>(cells, static_cast<uint64_t>(size_) / 2 + 1);
+    if (cols > 0) {
+      body.rowstart.reserve(static_cast<size_t>(rows) + 2);
+      body.rowstart.push_back(0);
+      body.column.reserve(static_cast<size_t>(most));
+      body.value.reserve(static_cast<size_t>(most));
+    }
   }
   if (!tree_.bodyapart_) return;
   const cellkind* kinds = tree_.kinds_.data();
@@ -689,73 +695,26 @@ void csvparser::setrowapart(cellref head) {
   }
   // The row's values, as getdatamatrix gives them: a cell the row lacks is
   // 0.0, as is a text cell, and a cell past the last column is not kept.
+  // Only the cells whose bits are not all 0 are kept.
   const cellref first = head + 2;
-  float* row = rowblock_.data() + blockrows_ * cols;
   const int64_t cells = std::min(length - 1, cols);
-  if (rowtext_ == nocell) {
-    // Every body cell is a number: its value's bits are the element's.  (A
-    // table of no columns has no block to copy into.)
-    if (cells > 0) std::memcpy(row, values + first, static_cast<size_t>(cells) * sizeof(float));
-  } else {
-    for (int64_t j = 0; j < cells; ++j) {
-      const cellref c = first + static_cast<cellref>(j);
-      row[j] = kinds[c] == cellkind::numeric ? std::bit_cast<float>(values[c]) : 0.0f;
-    }
+  for (int64_t j = 0; j < cells; ++j) {
+    const cellref c = first + static_cast<cellref>(j);
+    if (kinds[c] != cellkind::numeric || values[c] == 0) continue;
+    body.column.push_back(static_cast<int32_t>(j + 1));
+    body.value.push_back(std::bit_cast<float>(values[c]));
+  }
+  if (cols > 0) {
+    body.rowstart.push_back(static_cast<uint32_t>(body.column.size()));
+    body.rows = bodyrows_;
+  }
+  if (rowtext_ != nocell) {
     // Texts are stored in node order: the row's first body text begins
     // where the texts to be dropped do.
     tree_.texts_.resize(values[rowtext_]);
   }
-  for (int64_t j = cells; j < cols; ++j) row[j] = 0.0f;
-  if (++blockrows_ == kRowBlock) flushrowblock();
   rowtext_ = nocell;
   nodes_ = first;
-}
-
-void csvparser::flushrowblock() {
-  // Body row i is element i - 1 of every column; the block holds the rows
-  // that end with row bodyrows_.
-  const int64_t cols = bodycols_;
-  const int64_t stride = tree_.bodystride_;
-  const int64_t count = blockrows_;
-  blockrows_ = 0;
-  if (cols == 0 || count == 0) return;
-  float* columns = tree_.bodycolumns_.data() + (bodyrows_ - count);
-  const float* block = rowblock_.data();
-  // Four rows by four columns at a time, turned in registers; the rows and
-  // columns left over one value at a time.  Only moves values, so it writes
-  // what the loop over single values below would.
-  const int64_t fourcols = cols & ~int64_t{3};
-  const int64_t fourrows = count & ~int64_t{3};
-  for (int64_t j = 0; j < fourcols; j += 4) {
-    float* column = columns + j * stride;
-    for (int64_t b = 0; b < fourrows; b += 4) {
-      const float* from = block + b * cols + j;
-      fourfloats r0, r1, r2, r3;
-      std::memcpy(&r0, from, sizeof(r0));
-      std::memcpy(&r1, from + cols, sizeof(r1));
-      std::memcpy(&r2, from + 2 * cols, sizeof(r2));
-      std::memcpy(&r3, from + 3 * cols, sizeof(r3));
-      const fourfloats t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
-      const fourfloats t1 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
-      const fourfloats t2 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
-      const fourfloats t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
-      const fourfloats c0 = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-      const fourfloats c1 = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-      const fourfloats c2 = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-      const fourfloats c3 = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
-      std::memcpy(column + b, &c0, sizeof(c0));
-      std::memcpy(column + stride + b, &c1, sizeof(c1));
-      std::memcpy(column + 2 * stride + b, &c2, sizeof(c2));
-      std::memcpy(column + 3 * stride + b, &c3, sizeof(c3));
-    }
-    for (int64_t k = 0; k < 4; ++k) {
-      for (int64_t b = fourrows; b < count; ++b) column[k * stride + b] = block[b * cols + j + k];
-    }
-  }
-  for (int64_t j = fourcols; j < cols; ++j) {
-    float* column = columns + j * stride;
-    for (int64_t b = 0; b < count; ++b) column[b] = block[b * cols + j];
-  }
 }
 
 void csvparser::recordstop() {

@@ -120,12 +120,11 @@ class csvparser {
   /// misread names into lines and columns.
   void placemisreadnumbers();
   /// With treeform::columns, once the row whose head is `head` is complete
-  /// (its last cell is the last node made): writes its body cells into the
-  /// body columns and drops them and their texts from the stores.  The
-  /// first call decides whether the body is set apart at all.
+  /// (its last cell is the last node made): keeps its body cells that are
+  /// not +0.0 in the tree's sparse body and drops them and their texts from
+  /// the stores.  The first call decides whether the body is set apart at
+  /// all.
   void setrowapart(cellref head);
-  /// Writes the body rows gathered in rowblock_ into the body columns.
-  void flushrowblock();
   /// Fills in the tree's parsestop from where the grammar ended.
   void recordstop();
   /// The 1-based line and column of byte `at`.
@@ -138,13 +137,6 @@ class csvparser {
   bool decided_ = false;   // whether the body is set apart has been decided
   size_t linefeeds_ = 0;   // of the whole text: no more body rows than this
   int64_t bodyrows_ = 0;   // body rows set apart so far
-  // The body rows set apart but not yet written into the columns, row by
-  // row, each of the columns' count: written kRowBlock at a time, so that
-  // each column gets a run of values rather than one value per row.
-  static constexpr int64_t kRowBlock = 16;
-  std::vector<float> rowblock_;
-  int64_t blockrows_ = 0;  // rows held in rowblock_
-  int64_t bodycols_ = 0;   // columns of the body set apart
   // The current row's first text cell after its first cell, or nocell: a
   // row without one is set apart by copying its values whole.
   cellref rowtext_ = nocell;

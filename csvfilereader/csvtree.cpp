@@ -1,5 +1,6 @@
 #include "csvfilereader/csvfilereader.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ostrel {
@@ -23,13 +24,32 @@ size_t csvtree::memoryusage() const {
   return kinds_.capacity() * sizeof(cellkind) + values_.capacity() * sizeof(uint32_t) +
          texts_.capacity() + misreadnumbers_.capacity() * sizeof(cellplace) +
          misreadnames_.capacity() * sizeof(misreadname) +
-         bodycolumns_.capacity() * sizeof(float);
+         body_.rowstart.capacity() * sizeof(uint32_t) +
+         body_.column.capacity() * sizeof(int32_t) + body_.value.capacity() * sizeof(float);
 }
 
-std::vector<float, hugepageallocator<float>> csvtree::takebody(int64_t& stride) {
-  stride = bodystride_;
+float csvtree::bodyvalue(int64_t i, int64_t j) const {
+  const auto first = body_.column.begin() + body_.rowstart[static_cast<size_t>(i - 1)];
+  const auto last = body_.column.begin() + body_.rowstart[static_cast<size_t>(i)];
+  const auto at = std::lower_bound(first, last, static_cast<int32_t>(j));
+  if (at == last || *at != j) return 0.0f;
+  return body_.value[static_cast<size_t>(at - body_.column.begin())];
+}
+
+void csvtree::bodyrow(int64_t i, float* values) const {
+  if (body_.cols <= 0) return;
+  std::fill(values, values + body_.cols, 0.0f);
+  for (int64_t e = body_.rowstart[static_cast<size_t>(i - 1)];
+       e < body_.rowstart[static_cast<size_t>(i)]; e++) {
+    values[body_.column[static_cast<size_t>(e)] - 1] = body_.value[static_cast<size_t>(e)];
+  }
+}
+
+sparsebody csvtree::takebody() {
   bodytaken_ = true;
-  return std::move(bodycolumns_);
+  sparsebody body = std::move(body_);
+  body_ = sparsebody();
+  return body;
 }
 
 }  // namespace ostrel

@@ -58,7 +58,7 @@ bool dropbody(csvtree& tree) {
   if (values.capacity() > 2 * values.size()) values.shrink_to_fit();
   if (texts.capacity() > 2 * texts.size()) texts.shrink_to_fit();
   if (tree.bodyapart_) {
-    tree.bodycolumns_ = std::vector<float, hugepageallocator<float>>();
+    tree.body_ = sparsebody();
     tree.bodytaken_ = true;
   }
   // Only body cells are misread numbers; their texts stay with their places.

@@ -78,7 +78,7 @@ bool bodyreader::next(float* values) {
   ++read_;
   if (tree_.bodyapart()) {
     if (read_ == tree_.longrow()) throwlongrow(tree_, read_, tree_.longrowlength(), cols_);
-    for (int64_t j = 0; j < cols_; ++j) values[j] = tree_.bodyvalue(read_, j + 1);
+    tree_.bodyrow(read_, values);
     row_ = tree_.nextrow(row_);
     return true;
   }

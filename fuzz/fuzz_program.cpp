@@ -189,31 +189,35 @@ void checkplanwithin(const std::string_view (&pieces)[3], const ostrel::runoptio
   ostrel::csvtable fresh[3];
   if (!maketables(pieces, fresh)) return;
   const ostrel::planningproblem problem = ostrel::setupproblem(fresh[0], fresh[1], fresh[2]);
-  const ostrel::array3<float>& t = problem.techniques;
-  for (int64_t j = 0; j <= t.hi3(); j++) {
+  const ostrel::model& t = problem.techniques;
+  for (int64_t j = 0; j <= t.K(); j++) {
     if (problem.resources[j] == std::numeric_limits<float>::infinity()) return;
   }
   const std::vector<double> x = jsonnumbers(out, "intensity");
   for (double v : jsonnumbers(out, "valuation")) check(std::isfinite(v), "a valuation is not finite", out);
   for (double v : x) check(std::isfinite(v), "an intensity is not finite", out);
-  check(static_cast<int64_t>(x.size()) == t.hi1(), "the JSON run has another number of techniques", out);
+  check(static_cast<int64_t>(x.size()) == t.T(), "the JSON run has another number of techniques", out);
   for (double v : x) {
     if (v < 0.0) return;
   }
-  for (int64_t j = 0; j <= t.hi3(); j++) {
-    double used = 0.0, size = 0.0;
-    int64_t users = 0;
-    for (int64_t k = 1; k <= t.hi1(); k++) {
-      const double term = -static_cast<double>(t(k, 1, j)) * static_cast<float>(x[static_cast<size_t>(k - 1)]);
-      if (t(k, 1, j) == 0.0f) continue;
-      used += term;
-      size += std::fabs(term);
-      users++;
+  const size_t products = static_cast<size_t>(t.K() + 1);
+  std::vector<double> used(products, 0.0), size(products, 0.0);
+  std::vector<int64_t> users(products, 0);
+  for (int64_t k = 1; k <= t.T(); k++) {
+    for (int64_t e = t.inputstart[k]; e < t.inputstart[k + 1]; e++) {
+      const double term = -static_cast<double>(t.inputamount[e]) * static_cast<float>(x[static_cast<size_t>(k - 1)]);
+      const size_t j = static_cast<size_t>(t.inputproduct[e]);
+      used[j] += term;
+      size[j] += std::fabs(term);
+      users[j]++;
     }
+  }
+  for (int64_t j = 0; j <= t.K(); j++) {
+    const size_t i = static_cast<size_t>(j);
     const double stock = problem.resources[j];
     const double ratio = problem.targets[j] == 0.0f ? 1.0 : static_cast<double>(problem.targets[j]) / problem.targets[0];
-    const double allowed = simplex ? 0.0 : ostrel::roundingallowance(users, stock, size, ratio);
-    check(!(used - stock > allowed), "the printed plan uses more of a stock than there is", out);
+    const double allowed = simplex ? 0.0 : ostrel::roundingallowance(users[i], stock, size[i], ratio);
+    check(!(used[i] - stock > allowed), "the printed plan uses more of a stock than there is", out);
   }
 }
 

@@ -45,6 +45,8 @@ void runstate::sumavailability() {
   const auto runs = index.segmentstart.unchecked<1>();
   const auto from = index.segmentfrom.unchecked<0>();
   const auto to = index.segmentto.unchecked<0>();
+  const auto base = index.segmentbase.unchecked<0>();
+  const float* swept = index.segmentcoefficients.data();
   for (int64_t j = 0; j < n; j++) a[j] = r[j];
   // Techniques upwards, as in the plain form, so every product sees its
   // terms in the same order.  A term left out is a zero coefficient times a
@@ -52,13 +54,14 @@ void runstate::sumavailability() {
   // is itself a zero, at most flips its sign.  With a non-finite intensity
   // that term would be NaN, so such a technique is swept whole.
   for (int64_t t = 1; t <= T(); t++) {
-    const auto c = techniques.row<0>(t, 1);
     const float xt = x[t];
     if (!std::isfinite(xt)) {
+      const float* c = wholerow(t, 1);
       for (int64_t j = 0; j < n; j++) a[j] = c[j] * xt + a[j];
     } else if (index.denseinputs(t)) {
       for (int64_t s = runs[t]; s < runs[t + 1]; s++) {
-        for (int64_t j = from[s]; j < to[s]; j++) a[j] = c[j] * xt + a[j];
+        const float* c = swept + base[s];  // c[0] is product from[s]
+        for (int64_t j = from[s]; j < to[s]; j++) a[j] = c[j - from[s]] * xt + a[j];
       }
     } else {
       for (int64_t i = start[t]; i < start[t + 1]; i++) {
@@ -120,7 +123,7 @@ void runstate::getavailabilityplain() {
   // Techniques upwards: each technique's use is added in turn.
   for (int64_t t = 1; t <= T(); t++) {
     for (int64_t j = availability.lo(); j <= availability.hi(); j++) {
-      float use = techniques(t, 1, j) * intensities[t];
+      float use = coefficient(t, 1, j) * intensities[t];
       availability[j] = use + availability[j];
     }
   }

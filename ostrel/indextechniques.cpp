@@ -1,38 +1,15 @@
 // Indexing a technique table: where its non-zero coefficients are, per
 // technique and per product.
-#include <bit>
 #include <cmath>
 #include <vector>
 
-#include "ostrel/float4.h"
 #include "ostrel/techniqueindex.h"
 
 namespace ostrel {
-namespace {
 
-// Calls visit(j) for every j in 0..n-1, upwards, where c[j] or o[j] is not
-// zero (NaN is not zero).  Most of a sparse table is zero: four entries at a
-// time, a mask of the non-zero ones says where to look.
-template <typename Visit>
-void fornonzero(const float* c, const float* o, int64_t n, Visit visit) {
-  int64_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    unsigned mask = lanemask((load4(c + j) != splat(0.0f)) | (load4(o + j) != splat(0.0f)));
-    while (mask != 0) {
-      visit(j + std::countr_zero(mask));
-      mask &= mask - 1;
-    }
-  }
-  for (; j < n; j++) {
-    if (c[j] != 0.0f || o[j] != 0.0f) visit(j);
-  }
-}
-
-}  // namespace
-
-techniqueindex indextechniques(const array3<float>& techniques) {
-  const int64_t T = techniques.hi1();
-  const int64_t K = techniques.hi3();
+techniqueindex indextechniques(const model& techniques, const array1<float>& zeros) {
+  const int64_t T = techniques.T();
+  const int64_t K = techniques.K();
   const int64_t n = K + 1;
   techniqueindex x;
   x.inputstart = array1<int64_t>("inputstart", 1, T + 1);
@@ -43,23 +20,29 @@ techniqueindex indextechniques(const array3<float>& techniques) {
   const auto out = x.outputstart.unchecked<1>();
   const auto by = x.userstart.unchecked<0>();
   const auto col = x.columnstart.unchecked<0>();
+  const int64_t* mis = techniques.inputstart.data();
+  const int32_t* mip = techniques.inputproduct.data();
+  const float* mic = techniques.inputamount.data();
+  const int64_t* mos = techniques.outputstart.data();
+  const int32_t* mop = techniques.outputproduct.data();
+  const float* moc = techniques.outputamount.data();
 
   // Counts first, so that every list is allocated once at its size: product
   // j's count goes to its successor's start, and the sums below turn counts
-  // into starts.  The zero runs are skipped by pointer, from each row's
-  // product 0.
+  // into starts.  An entry of the model that rescaling turned into a zero
+  // is no entry of the index.
   int64_t inputs = 0, outputs = 0;
   for (int64_t t = 1; t <= T; t++) {
-    const float* c = &techniques.row<0>(t, 1)[0];
-    const float* o = &techniques.row<0>(t, 0)[0];
     in[t] = inputs;
     out[t] = outputs;
-    fornonzero(c, o, n, [&](int64_t j) {
-      inputs += c[j] != 0.0f;
-      outputs += o[j] != 0.0f;
-      if (c[j] < 0.0f) by[j + 1]++;
-      if (c[j] != 0.0f) col[j + 1]++;
-    });
+    for (int64_t e = mis[t]; e < mis[t + 1]; e++) {
+      const float c = mic[e];
+      if (c == 0.0f) continue;
+      inputs++;
+      if (c < 0.0f) by[mip[e] + 1]++;
+      col[mip[e] + 1]++;
+    }
+    for (int64_t e = mos[t]; e < mos[t + 1]; e++) outputs += moc[e] != 0.0f;
   }
   in[T + 1] = inputs;
   out[T + 1] = outputs;
@@ -89,28 +72,28 @@ techniqueindex indextechniques(const array3<float>& techniques) {
   const auto cc = x.columncoefficients.unchecked<0>();
   // Techniques upwards, so each product's entries come out techniques
   // upwards; nextuser[j] and nextentry[j] are where product j's next go.
-  std::vector<int64_t> nextuser(n), nextentry(n);
+  std::vector<int64_t> nextuser(static_cast<size_t>(n)), nextentry(static_cast<size_t>(n));
   for (int64_t j = 0; j <= K; j++) {
     nextuser[j] = by[j];
     nextentry[j] = col[j];
   }
   for (int64_t t = 1; t <= T; t++) {
-    const float* c = &techniques.row<0>(t, 1)[0];
-    const float* o = &techniques.row<0>(t, 0)[0];
     int64_t ii = in[t], oi = out[t];
-    fornonzero(c, o, n, [&](int64_t j) {
-      if (c[j] != 0.0f) {
-        ic[ii] = c[j];
-        ip[ii++] = static_cast<int32_t>(j);
-        cc[nextentry[j]] = c[j];
-        ct[nextentry[j]++] = static_cast<int32_t>(t);
-      }
-      if (o[j] != 0.0f) {
-        oc[oi] = o[j];
-        op[oi++] = static_cast<int32_t>(j);
-      }
-      if (c[j] < 0.0f) u[nextuser[j]++] = static_cast<int32_t>(t);
-    });
+    for (int64_t e = mis[t]; e < mis[t + 1]; e++) {
+      const float c = mic[e];
+      if (c == 0.0f) continue;
+      const int32_t j = mip[e];
+      ic[ii] = c;
+      ip[ii++] = j;
+      cc[nextentry[j]] = c;
+      ct[nextentry[j]++] = static_cast<int32_t>(t);
+      if (c < 0.0f) u[nextuser[j]++] = static_cast<int32_t>(t);
+    }
+    for (int64_t e = mos[t]; e < mos[t + 1]; e++) {
+      if (moc[e] == 0.0f) continue;
+      oc[oi] = moc[e];
+      op[oi++] = mop[e];
+    }
     // The runs of the inputs, and as many products as they cover.
     const size_t runs = segmentfrom.size();
     int64_t covered = 0;
@@ -136,9 +119,29 @@ techniqueindex indextechniques(const array3<float>& techniques) {
   const int64_t runs = static_cast<int64_t>(segmentfrom.size());
   x.segmentfrom = array1<int32_t>("segmentfrom", 0, runs - 1);
   x.segmentto = array1<int32_t>("segmentto", 0, runs - 1);
+  x.segmentbase = array1<int64_t>("segmentbase", 0, runs);
+  int64_t covered = 0;
   for (int64_t s = 0; s < runs; s++) {
     x.segmentfrom[s] = segmentfrom[static_cast<size_t>(s)];
     x.segmentto[s] = segmentto[static_cast<size_t>(s)];
+    x.segmentbase[s] = covered;
+    covered += x.segmentto[s] - x.segmentfrom[s];
+  }
+  x.segmentbase[runs] = covered;
+  // The coefficients over the runs as the model holds them, and the
+  // rescaled zero where it holds none.
+  x.segmentcoefficients = array1<float>("segmentcoefficients", 0, covered - 1);
+  const auto sc = x.segmentcoefficients.unchecked<0>();
+  for (int64_t t = 1; t <= T; t++) {
+    int64_t e = mis[t];
+    for (int64_t s = x.segmentstart[t]; s < x.segmentstart[t + 1]; s++) {
+      const int64_t from = x.segmentfrom[s], to = x.segmentto[s];
+      const int64_t base = x.segmentbase[s] - from;
+      for (int64_t j = from; j < to; j++) sc[base + j] = zeros.empty() ? 0.0f : zeros[j];
+      for (; e < mis[t + 1] && mip[e] < to; e++) {
+        if (mip[e] >= from) sc[base + mip[e]] = mic[e];
+      }
+    }
   }
   // Entries the technique by technique sweep of availability would read
   // over runs and walk as lists.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/checkedarray.h"
+#include "model/model.h"
 
 namespace ostrel {
 
@@ -83,20 +84,23 @@ class initialsearchfailed : public std::runtime_error {
 
 // The first of those checks: a target and a stock for every product of the
 // technique table.  Throws invalidmodel (targetcount, then resourcecount).
-void checkcounts(const array3<float>& techniques, const array1<float>& targets,
+void checkcounts(const model& techniques, const array1<float>& targets,
                  const array1<float>& resources);
 
 // The checks ostrelmethod makes on entry, before it changes anything: throws
 // invalidmodel or rangecheckerror as it would.
-void checkmodel(const array3<float>& techniques, const array1<float>& targets,
+void checkmodel(const model& techniques, const array1<float>& targets,
                 const array1<float>& resources, const array1<float>& multipliers,
                 const array1<float>& intensities);
 
 // Runs one whole optimisation.
-//   techniques [1..T, 0..1, 0..K]: layer 0 outputs, layer 1 inputs stored as
-//     negative numbers; rescaled during the call and restored on every way
-//     out, by return or by any exception, up to the rounding of one division
-//     and one multiplication per element.
+//   techniques: the model, T techniques and K + 1 products, inputs stored
+//     negated; its coefficients are rescaled during the call and restored on
+//     every way out, by return or by any exception, up to the rounding of one
+//     division and one multiplication per coefficient.  Where rescaling
+//     makes a zero into NaN (a target far below the first's, or an infinite
+//     first target), every technique is first given an entry for that
+//     product, which stays.
 //   targets [0..K], resources [0..K]: plan targets and stocks; resources
 //     rescaled and restored as techniques are.
 //   multipliers [0..K], intensities [1..T]: receive the results.
@@ -110,7 +114,7 @@ void checkmodel(const array3<float>& techniques, const array1<float>& targets,
 // multipliers and intensities left as the search left them.  Throws
 // notenoughmemory when the working arrays do not fit.  Unless `result` is
 // null, fills it after a complete run; the plan is the same either way.
-void ostrelmethod(array3<float>& techniques, array1<float>& targets,
+void ostrelmethod(model& techniques, array1<float>& targets,
                   array1<float>& resources, array1<float>& multipliers,
                   array1<float>& intensities, runresult* result = nullptr);
 

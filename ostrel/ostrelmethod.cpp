@@ -2,6 +2,7 @@
 // first product's, rescales the technique table and the stocks to those
 // units, runs the optimisation and scales the two back.
 #include <string>
+#include <utility>
 
 #include "ostrel/ostrel.h"
 #include "ostrel/relativetargets.h"
@@ -9,9 +10,9 @@
 
 namespace ostrel {
 
-void checkcounts(const array3<float>& techniques, const array1<float>& targets,
+void checkcounts(const model& techniques, const array1<float>& targets,
                  const array1<float>& resources) {
-  const int64_t products = techniques.hi3() - techniques.lo3() + 1;
+  const int64_t products = techniques.products;
   if (targets.size() != products) {
     throw invalidmodel(invalidmodel::reason::targetcount, targets.size(), products, 0);
   }
@@ -20,19 +21,19 @@ void checkcounts(const array3<float>& techniques, const array1<float>& targets,
   }
 }
 
-void checkmodel(const array3<float>& techniques, const array1<float>& targets,
+void checkmodel(const model& techniques, const array1<float>& targets,
                 const array1<float>& resources, const array1<float>& multipliers,
                 const array1<float>& intensities) {
-  const int64_t products = techniques.hi3() - techniques.lo3() + 1;
-  const int64_t T = techniques.hi1();
+  const int64_t products = techniques.products;
+  const int64_t T = techniques.T();
   checkcounts(techniques, targets, resources);
   // Techniques upwards: the first without output is named.  A technique's
   // outputs are looked at up to the first above 0.
   for (int64_t t = 1; t <= T; t++) {
-    const auto o = techniques.row<0>(t, 0);
-    int64_t j = 0;
-    while (j <= techniques.hi3() && !(o[j] > 0.0f)) j++;
-    if (j > techniques.hi3()) throw invalidmodel(invalidmodel::reason::nooutput, 0, products, t);
+    int64_t e = techniques.outputstart[t];
+    const int64_t end = techniques.outputstart[t + 1];
+    while (e < end && !(techniques.outputamount[static_cast<size_t>(e)] > 0.0f)) e++;
+    if (e == end) throw invalidmodel(invalidmodel::reason::nooutput, 0, products, t);
   }
   if (products > 0 && !(targets[0] > 0.0f)) {
     throw invalidmodel(invalidmodel::reason::firsttarget, 0, products, 0);
@@ -50,7 +51,7 @@ void checkmodel(const array3<float>& techniques, const array1<float>& targets,
   }
 }
 
-void ostrelmethod(array3<float>& techniques, array1<float>& targets, array1<float>& resources,
+void ostrelmethod(model& techniques, array1<float>& targets, array1<float>& resources,
                   array1<float>& multipliers, array1<float>& intensities,
                   runresult* result) {
   checkmodel(techniques, targets, resources, multipliers, intensities);
@@ -58,8 +59,13 @@ void ostrelmethod(array3<float>& techniques, array1<float>& targets, array1<floa
   array1<int64_t> outputindex = outputindexof(techniques);
   stepsize = kStartStepsize;
   array1<float> relativetargets = relativetargetsof(targets);
+  // A coefficient the model does not hold is a zero, and stands for what
+  // rescaling makes of one: a zero, unless the relative target is 0 or NaN.
+  array1<float> zeros = scaledzerosof(targets, relativetargets);
+  holdzerosof(techniques, zeros);
   scaletotargets(techniques, resources, targets, relativetargets);
   runstate run(outputindex, techniques, relativetargets, resources, multipliers, intensities);
+  run.scaledzeros = std::move(zeros);
   try {
     run.indexedmethod();
   } catch (...) {

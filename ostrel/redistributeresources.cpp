@@ -63,22 +63,22 @@ lowest lower(lowest best, float4 h, int64_t at) {
   return best;
 }
 
-// `best` lowered by the headrooms 0 - a[j] / c[j] of the products
-// from..to-1 with c[j] not 0.  The products with c[j] = 0 are the caller's
-// to add: their headroom is the cap.
+// `best` lowered by the headrooms 0 - a[j] / c[j - from] of the products
+// from..to-1 with c[j - from] not 0.  The products with a coefficient 0 are
+// the caller's to add: their headroom is the cap.
 lowest smallestheadroom(const float* a, const float* c, int64_t from, int64_t to, lowest best) {
   float4 negm = splat(-best.value);
   int64_t j = from;
   for (; j + 4 <= to; j += 4) {
-    const float4 av = load4(a + j), cv = load4(c + j);
+    const float4 av = load4(a + j), cv = load4(c + (j - from));
     if (best.value >= 0.0f && cannotgobelow(av, cv, negm)) continue;
     const float4 h = splat(0.0f) - av / cv;
     best = lower(best, select(cv == splat(0.0f), splat(kLargestFloat), h), j);
     negm = splat(-best.value);
   }
   for (; j < to; j++) {
-    if (c[j] == 0.0f) continue;
-    const float h = 0.0f - a[j] / c[j];
+    if (c[j - from] == 0.0f) continue;
+    const float h = 0.0f - a[j] / c[j - from];
     if (h < best.value) best = {h, j};
   }
   return best;
@@ -156,15 +156,16 @@ int64_t raisealongside(uncheckedview<float, 0> a, uncheckedview<const int32_t, 0
 }
 
 // The same for a technique swept over runs: the products from[s]..to[s]-1
-// of the runs s in runs..endruns-1, coefficients c[j] (zero ones among
-// them), the availabilities read going to `saved` in the order met.  A
-// group of four whose bound fails is divided, and only its lanes with a
-// coefficient other than 0 count (the others' headroom is the caller's cap,
-// as in smallestheadroom).  Each group is then updated as raisetechnique
-// updates the runs, zeros included.  Returns true when it has raised, or
-// false having put back every availability it updated.
+// of the runs s in runs..endruns-1, coefficients coefficients[base[s] + j -
+// from[s]] (zero ones among them), the availabilities read going to `saved`
+// in the order met.  A group of four whose bound fails is divided, and only
+// its lanes with a coefficient other than 0 count (the others' headroom is
+// the caller's cap, as in smallestheadroom).  Each group is then updated as
+// raisetechnique updates the runs, zeros included.  Returns true when it has
+// raised, or false having put back every availability it updated.
 template <bool uses>
-bool sweepalongside(uncheckedview<float, 0> a, const float* c, uncheckedview<const int32_t, 0> from,
+bool sweepalongside(uncheckedview<float, 0> a, const float* coefficients,
+                    uncheckedview<const int64_t, 0> base, uncheckedview<const int32_t, 0> from,
                     uncheckedview<const int32_t, 0> to, int64_t runs, int64_t endruns,
                     float* saved, float m, float increment) {
   const float4 negm = splat(-m), by = splat(increment);
@@ -172,9 +173,11 @@ bool sweepalongside(uncheckedview<float, 0> a, const float* c, uncheckedview<con
   int64_t k = 0;
   bool raised = true;
   for (int64_t s = runs; raised && s < endruns; s++) {
-    int64_t j = from[s];
+    const float* c = coefficients + base[s];  // c[0] is product from[s]
+    const int64_t f = from[s];
+    int64_t j = f;
     for (; j + 4 <= to[s]; j += 4, k += 4) {
-      const float4 av = load4(at + j), cv = load4(c + j);
+      const float4 av = load4(at + j), cv = load4(c + (j - f));
       store4(saved + k, av);
       if (!cannotgobelow<uses>(av, cv, negm) &&
           lanemask(((splat(0.0f) - av / cv) < splat(m)) & (cv != splat(0.0f))) != 0) {
@@ -185,11 +188,11 @@ bool sweepalongside(uncheckedview<float, 0> a, const float* c, uncheckedview<con
     }
     for (; raised && j < to[s]; j++, k++) {
       saved[k] = a[j];
-      if (c[j] != 0.0f && 0.0f - saved[k] / c[j] < m) {
+      if (c[j - f] != 0.0f && 0.0f - saved[k] / c[j - f] < m) {
         raised = false;
         break;
       }
-      a[j] = c[j] * increment + saved[k];
+      a[j] = c[j - f] * increment + saved[k];
     }
   }
   if (raised) return true;
@@ -307,7 +310,7 @@ void runstate::redistributeresources() {
         sum = sum + ocoefficients[i] * m[oproducts[i]];
       }
     } else {
-      const auto o = techniques.row<0>(t, 0);
+      const float* o = wholerow(t, 0);
       for (int64_t j = 0; j < n; j++) sum = sum + o[j] * m[j];
     }
     value[t] = sum;
@@ -427,7 +430,6 @@ void runstate::raisetechnique(int64_t t) {
     return;
   }
   const int64_t n = K() + 1;
-  const auto c = techniques.row<0>(t, 1);
   const auto a = availability.unchecked<0>();
   const auto start = index.inputstart.unchecked<1>();
   const auto products = index.inputproducts.unchecked<0>();
@@ -438,6 +440,8 @@ void runstate::raisetechnique(int64_t t) {
                 endruns = index.segmentstart.unchecked<1>()[t + 1];
   const auto from = index.segmentfrom.unchecked<0>();
   const auto to = index.segmentto.unchecked<0>();
+  const auto base = index.segmentbase.unchecked<0>();
+  const float* swept = index.segmentcoefficients.data();
 
   // The input that was scarcest when t was last raised is likely to be so
   // again: its headroom, taken first, lets the bound pass over most groups.
@@ -477,20 +481,25 @@ void runstate::raisetechnique(int64_t t) {
     const float increment = raiseincrement(best.value, capped);
     if (std::isfinite(increment) && increment != 0.0f) {
       auto raise = index.negativeinputs ? sweepalongside<true> : sweepalongside<false>;
-      if (raise(a, &c[0], from, to, runs, endruns, gathered, best.value, increment)) {
+      if (raise(a, swept, base, from, to, runs, endruns, gathered, best.value, increment)) {
         intensities[t] = intensities[t] + increment;
         return;
       }
     }
   }
   if (dense) {
+    int64_t bestrun = -1;
     for (int64_t s = runs; s < endruns; s++) {
-      best = smallestheadroom(&a[0], &c[0], from[s], to[s], best);
+      const int64_t before = best.at;
+      best = smallestheadroom(&a[0], swept + base[s], from[s], to[s], best);
+      if (best.at != before) bestrun = s;
     }
     if (best.at >= 0) {
       scarce = static_cast<int32_t>(best.at);
       scarcep = scarce;
-      scarcec = c[scarce];
+      // The coefficient of the guess's own product when it still stands.
+      scarcec = bestrun >= 0 ? swept[base[bestrun] + scarce - from[bestrun]]
+                             : coefficient(t, 1, scarce);
     }
   } else {
     best = smallestheadroom(a, products, coefficients, searchfrom, last,
@@ -507,12 +516,14 @@ void runstate::raisetechnique(int64_t t) {
   // or the list of inputs are walked unless the increment is infinite, and
   // none when the increment is itself a zero and every input finite.
   if (!std::isfinite(increment)) {
+    const float* c = wholerow(t, 1);
     for (int64_t j = 0; j < n; j++) a[j] = c[j] * increment + a[j];
   } else if (increment == 0.0f && index.finiteinputs) {
     return;
   } else if (dense) {
     for (int64_t s = runs; s < endruns; s++) {
-      for (int64_t j = from[s]; j < to[s]; j++) a[j] = c[j] * increment + a[j];
+      const float* c = swept + base[s];  // c[0] is product from[s]
+      for (int64_t j = from[s]; j < to[s]; j++) a[j] = c[j - from[s]] * increment + a[j];
     }
   } else {
     // The availabilities as the search for the smallest headroom gathered
@@ -535,13 +546,16 @@ void runstate::raisetechnique(int64_t t) {
 
 void runstate::redistributeresourcesplain() {
   lastredistribution = {};
-  if (outputvalues.elementcount() == 0 && T() > 0) {
-    outputvalues = array2<float>("outputvalues", 1, T(), 0, K());
-  }
+  if (outputvalues.size() != T()) outputvalues = array1<float>("outputvalues", 1, T());
+  // Each technique's output value, products upwards: the same sum for every
+  // product handed out below.
   for (int64_t t = 1; t <= T(); t++) {
+    float value = 0.0f;
     for (int64_t j = 0; j <= K(); j++) {
-      outputvalues(t, j) = techniques(t, 0, j) * multipliers[j];
+      const float term = coefficient(t, 0, j) * multipliers[j];
+      value = value + term;
     }
+    outputvalues[t] = value;
   }
   getavailabilityplain();
 
@@ -552,13 +566,7 @@ void runstate::redistributeresourcesplain() {
 
     consumervalues.fill(0.0f);
     for (int64_t t = 1; t <= T(); t++) {
-      if (techniques(t, 1, k) < 0.0f) {
-        float value = 0.0f;
-        for (int64_t j = 0; j <= K(); j++) {
-          value = value + outputvalues(t, j);
-        }
-        consumervalues[t] = value;
-      }
+      if (coefficient(t, 1, k) < 0.0f) consumervalues[t] = outputvalues[t];
     }
 
     // Scanned downwards with a strict test; the value found is the same
@@ -573,7 +581,7 @@ void runstate::redistributeresourcesplain() {
     for (int64_t t = 1; t <= T(); t++) {
       if (!(consumervalues[t] == bestvalue)) continue;
       for (int64_t j = 0; j <= K(); j++) {
-        float c = techniques(t, 1, j);
+        float c = coefficient(t, 1, j);
         if (c == 0.0f) {
           headroom[j] = kHeadroomCap;
         } else {
@@ -588,7 +596,7 @@ void runstate::redistributeresourcesplain() {
       float increment = smallest * kRaiseShare;
       intensities[t] = intensities[t] + increment;
       for (int64_t j = availability.lo(); j <= availability.hi(); j++) {
-        float use = techniques(t, 1, j) * increment;
+        float use = coefficient(t, 1, j) * increment;
         availability[j] = use + availability[j];
       }
     }

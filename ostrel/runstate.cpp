@@ -3,7 +3,7 @@
 
 namespace ostrel {
 
-runstate::runstate(array1<int64_t>& outputindex, array3<float>& techniques,
+runstate::runstate(array1<int64_t>& outputindex, model& techniques,
                    array1<float>& targets, array1<float>& resources,
                    array1<float>& multipliers, array1<float>& intensities)
     : outputindex(outputindex),
@@ -15,14 +15,14 @@ runstate::runstate(array1<int64_t>& outputindex, array3<float>& techniques,
 
 void runstate::claimheapspace() {
   headroom = array1<float>("headroom", 0, K());
-  // outputvalues ([1..T, 0..K]) is left to the plain redistribution, which
-  // alone needs it.
-  outputvalues = array2<float>();
+  // outputvalues is left to the plain redistribution, which alone needs it.
+  outputvalues = array1<float>();
+  rowscratch = array1<float>("rowscratch", 0, K());
   availability = array1<float>("availability", resources.lo(), resources.hi());
   consumervalues = array1<float>("consumervalues", 1, T());
   totals = array1<float>("totals", 0, K());
   equated = array1<float>("equated", 0, K());
-  index = indextechniques(techniques);
+  index = indextechniques(techniques, scaledzeros);
   mapusers(index, T(), leastmappedusers);
   // With every non-zero input below 0 the scan would find no entry above 0.
   firstinput = index.negativeinputs ? K() : findfirstinput();
@@ -59,7 +59,7 @@ void runstate::claimheapspace() {
   // The first optimiser's working arrays, and each technique's output of
   // its own product, which its fast forms read for every user they meet.
   mainoutputs = array1<float>("mainoutputs", 1, T());
-  for (int64_t t = 1; t <= T(); t++) mainoutputs[t] = techniques(t, 0, outputindex[t]);
+  for (int64_t t = 1; t <= T(); t++) mainoutputs[t] = coefficient(t, 0, outputindex[t]);
   scooptechniques = array1<scooptechnique>("scooptechniques", 1, T());
   scoopproducts = array1<scoopproduct>("scoopproducts", 0, K());
   scoopstale = array1<uint8_t>("scoopstale", 0, K());
@@ -69,7 +69,8 @@ void runstate::claimheapspace() {
 
 void runstate::freeheapspace() {
   headroom = array1<float>();
-  outputvalues = array2<float>();
+  outputvalues = array1<float>();
+  rowscratch = array1<float>();
   availability = array1<float>();
   consumervalues = array1<float>();
   totals = array1<float>();
@@ -98,14 +99,34 @@ void runstate::freeheapspace() {
 }
 
 int64_t runstate::findfirstinput() const {
+  // The lowest product with an input above 0 in any technique.  A zero is
+  // never above 0, nor is the rescaled zero (a zero or NaN), so only the
+  // model's entries are looked at.
   int64_t r = K();
+  const modelside in = inputsof(techniques);
   for (int64_t t = 1; t <= T(); t++) {
-    // Scanned downwards from the lowest product found so far, so r only falls.
-    for (int64_t j = r; j >= 0; j--) {
-      if (techniques(t, 1, j) > 0.0f) r = j;
+    for (int64_t e = in.start[t]; e < in.start[t + 1] && in.product[e] < r; e++) {
+      if (in.amount[e] > 0.0f) r = in.product[e];
     }
   }
   return r;
+}
+
+float runstate::coefficient(int64_t t, int layer, int64_t j) const {
+  if (t < 1 || t > T()) throwrangeerror("techniques", 1, t, 1, T());
+  if (j < 0 || j > K()) throwrangeerror("techniques", 3, j, 0, K());
+  const modelside side = layer == 0 ? outputsof(techniques) : inputsof(techniques);
+  const int64_t e = findentry(side, t, j);
+  if (e >= 0) return side.amount[e];
+  return scaledzeros.empty() ? 0.0f : scaledzeros[j];
+}
+
+const float* runstate::wholerow(int64_t t, int layer) {
+  const modelside side = layer == 0 ? outputsof(techniques) : inputsof(techniques);
+  float* row = rowscratch.data();
+  for (int64_t j = 0; j <= K(); j++) row[j] = scaledzeros.empty() ? 0.0f : scaledzeros[j];
+  for (int64_t e = side.start[t]; e < side.start[t + 1]; e++) row[side.product[e]] = side.amount[e];
+  return row;
 }
 
 }  // namespace ostrel

@@ -52,7 +52,7 @@ constexpr float kMarginalShare = 0.001f;
 class runstate {
  public:
   // Refers to the arrays of the run; allocates nothing yet.
-  runstate(array1<int64_t>& outputindex, array3<float>& techniques,
+  runstate(array1<int64_t>& outputindex, model& techniques,
            array1<float>& targets, array1<float>& resources,
            array1<float>& multipliers, array1<float>& intensities);
 
@@ -206,12 +206,22 @@ class runstate {
   float marginalgain(int64_t t, int64_t j) const;
 
   // Highest product index K and technique count T of the technique table.
-  int64_t K() const { return techniques.hi3(); }
-  int64_t T() const { return techniques.hi1(); }
+  int64_t K() const { return techniques.K(); }
+  int64_t T() const { return techniques.T(); }
+
+  // Technique t's coefficient of product j in the input layer (1, negated)
+  // or the output layer (0), as the model holds it, or the rescaled zero
+  // of j (scaledzeros) where it holds none: what the plain forms read.
+  float coefficient(int64_t t, int layer, int64_t j) const;
+  // Writes technique t's whole input (1) or output (0) layer, as
+  // coefficient gives it, into rowscratch and returns it: for the sweeps
+  // that take every product, zeros included.  REQUIRES: claimheapspace has
+  // run.
+  const float* wholerow(int64_t t, int layer);
 
   // The arrays of the run.
   array1<int64_t>& outputindex;  // [1..T] each technique's product
-  array3<float>& techniques;     // [1..T, 0..1, 0..K] outputs, negated inputs
+  model& techniques;             // outputs and negated inputs, rescaled
   array1<float>& targets;        // [0..K] relative targets; only signs count
   array1<float>& resources;      // [0..K] stocks
   array1<float>& multipliers;    // [0..K] valuations
@@ -219,7 +229,8 @@ class runstate {
 
   // Working arrays, made by claimheapspace.
   array1<float> headroom;        // [0..K] redistributeresourcesplain
-  array2<float> outputvalues;    // [1..T, 0..K] made by the first redistributeresourcesplain
+  array1<float> outputvalues;    // [1..T] redistributeresourcesplain: each technique's output value
+  array1<float> rowscratch;      // [0..K] wholerow
   array1<float> availability;    // bounds of resources: stock left
   array1<float> consumervalues;  // [1..T] redistributeresourcesplain
   array1<float> totals;          // [0..K] output of each product
@@ -229,7 +240,7 @@ class runstate {
   // claimheapspace from the table as the run sees it, rescaling done.
   techniqueindex index;
   array1<float> techniquevalues;  // [1..T] each technique's output value, per redistribution
-  array1<float> mainoutputs;      // [1..T] techniques(t, 0, outputindex[t])
+  array1<float> mainoutputs;      // [1..T] coefficient(t, 0, outputindex[t])
   // The techniques whose value is not NaN, highest value first and upwards
   // among equal values (+0 and -0 alike): valueorder[0..rankedtechniques - 1].
   // valuerunend[s] is one past the last position whose technique has the
@@ -264,7 +275,7 @@ class runstate {
   bool availabilitynotnegative = false;
 
   // Product j's non-zero inputs, techniques upwards: technique[i] with
-  // coefficient[i] = techniques(technique[i], 1, j), for i in 0..size-1.
+  // coefficient[i] = coefficient(technique[i], 1, j), for i in 0..size-1.
   // The first optimiser's fast forms read the index only through columnof
   // and rowof.
   struct column {
@@ -280,7 +291,7 @@ class runstate {
   }
 
   // Technique t's non-zero inputs, products upwards: product[i] with
-  // coefficient[i] = techniques(t, 1, product[i]), for i in 0..size-1.
+  // coefficient[i] = coefficient(t, 1, product[i]), for i in 0..size-1.
   struct row {
     const int32_t* product;
     const float* coefficient;
@@ -300,7 +311,7 @@ class runstate {
   struct scooptechnique {
     float intensity;   // intensities[t] and
     float multiplier;  // multipliers[o] that the measures below are for
-    float main;        // techniques(t, 0, o)
+    float main;        // coefficient(t, 0, o)
     float value;       // (main x multiplier) x intensity, as mostproductivetechniquefor forms it
     float loss;        // ((main x intensity) x kMarginalShare) x multiplier: t's loss term
   };
@@ -347,6 +358,11 @@ class runstate {
   // rescaleafterredistribution rescaleall (tests compare whole runs both
   // ways).
   bool plainforms = false;
+
+  // [0..K] what a zero coefficient of product j is once the model is
+  // rescaled (0 / its relative target); empty for +0.0 everywhere.  Set by
+  // ostrelmethod before the run.
+  array1<float> scaledzeros;
 
   // The run's pseudo-random numbers, from the start of their sequence.
   randomgenerator random;

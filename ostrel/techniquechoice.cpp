@@ -40,10 +40,10 @@ int64_t runstate::mostproductivetechniqueforplain(int64_t j) const {
   float best = 0.0f;
   int64_t result = 1;
   for (int64_t t = 1; t <= T(); t++) {
-    float c = techniques(t, 1, j);
+    float c = coefficient(t, 1, j);
     if (c < 0.0f) {
       int64_t o = outputindex[t];
-      float value = ((techniques(t, 0, o) * multipliers[o]) * intensities[t]) / (0.0f - c);
+      float value = ((coefficient(t, 0, o) * multipliers[o]) * intensities[t]) / (0.0f - c);
       if (value > best) {
         best = value;
         result = t;
@@ -54,32 +54,32 @@ int64_t runstate::mostproductivetechniqueforplain(int64_t j) const {
 }
 
 float runstate::mpp(int64_t t, int64_t j) const {
-  float c = techniques(t, 1, j);
-  if (c != 0.0f) return techniques(t, 0, outputindex[t]) / c;
+  float c = coefficient(t, 1, j);
+  if (c != 0.0f) return coefficient(t, 0, outputindex[t]) / c;
   return kSentinelLow;
 }
 
 float runstate::marginalgain(int64_t t, int64_t j) const {
-  float c = techniques(t, 1, j);
+  float c = coefficient(t, 1, j);
   if (c == 0.0f) return kSentinelLow;
 
   // Net use of j, summed from the highest technique down.
   float use = 0.0f;
   for (int64_t s = T(); s >= 1; s--) {
-    float term = techniques(s, 1, j) * intensities[s];
+    float term = coefficient(s, 1, j) * intensities[s];
     use = term + use;
   }
   float step = use * kMarginalShare;
   int64_t o = outputindex[t];
-  float extra = (techniques(t, 0, o) * step) / c;
+  float extra = (coefficient(t, 0, o) * step) / c;
   float gain = multipliers[o] * extra;
 
   // Output value of every user of j, t included, summed upwards.
   float loss = 0.0f;
   for (int64_t s = 1; s <= T(); s++) {
-    if (techniques(s, 1, j) != 0.0f) {
+    if (coefficient(s, 1, j) != 0.0f) {
       int64_t os = outputindex[s];
-      float term = ((techniques(s, 0, os) * intensities[s]) * kMarginalShare) * multipliers[os];
+      float term = ((coefficient(s, 0, os) * intensities[s]) * kMarginalShare) * multipliers[os];
       loss = term + loss;
     }
   }

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "common/checkedarray.h"
+#include "model/model.h"
 
 namespace ostrel {
 
@@ -28,7 +29,7 @@ struct techniqueindex {
   // The non-zero inputs (layer 1) of each technique.
   array1<int64_t> inputstart;       // [1..T+1] technique t's first entry
   array1<int32_t> inputproducts;    // [entries] product j of each
-  array1<float> inputcoefficients;  // [entries] techniques(t, 1, j) of each
+  array1<float> inputcoefficients;  // [entries] coefficient(t, 1, j) of each
   // The inputs of the techniques that are swept rather than walked, as runs
   // of products: technique t's runs are segmentstart[t] .. segmentstart[t + 1]
   // - 1, run s the products segmentfrom[s] .. segmentto[s] - 1, upwards.  A
@@ -38,14 +39,18 @@ struct techniqueindex {
   array1<int64_t> segmentstart;  // [1..T+1]
   array1<int32_t> segmentfrom;   // [runs]
   array1<int32_t> segmentto;     // [runs]
+  // The coefficients over the runs, zeros included: run s's product j is
+  // segmentcoefficients[segmentbase[s] + j - segmentfrom[s]].
+  array1<int64_t> segmentbase;          // [0..runs]
+  array1<float> segmentcoefficients;    // [covered products]
   // The non-zero outputs (layer 0) of each technique.
   array1<int64_t> outputstart;      // [1..T+1] technique t's first entry
   array1<int32_t> outputproducts;   // [entries] product j of each
-  array1<float> outputcoefficients; // [entries] techniques(t, 0, j) of each
+  array1<float> outputcoefficients; // [entries] coefficient(t, 0, j) of each
   // The non-zero inputs again, product by product.
   array1<int64_t> columnstart;         // [0..K+1] product j's first entry
   array1<int32_t> columntechniques;    // [entries] technique t of each
-  array1<float> columncoefficients;    // [entries] techniques(t, 1, j) of each
+  array1<float> columncoefficients;    // [entries] coefficient(t, 1, j) of each
   // The columns of each group of four products 4g..4g+3 (the groups below
   // K + 1) side by side, as far as the shortest of the four goes: entry
   // groupstart[g] + 4 s + l is entry columnstart[4 g + l] + s of the
@@ -53,7 +58,7 @@ struct techniqueindex {
   // unless productmajor.
   array1<int64_t> groupstart;         // [0..groups]
   array1<int32_t> grouptechniques;    // [entries] technique t of each
-  array1<float> groupcoefficients;    // [entries] techniques(t, 1, j) of each
+  array1<float> groupcoefficients;    // [entries] coefficient(t, 1, j) of each
   // The users of each product: its negative inputs, product by product.
   array1<int64_t> userstart;  // [0..K+1] product j's first entry
   array1<int32_t> users;      // [entries] technique t of each
@@ -110,9 +115,11 @@ constexpr int64_t kSegmentGap = 16;
 // group of four and what is left over after the groups.
 constexpr int64_t kRunCost = 4;
 
-// Indexes `techniques` [1..T, 0..1, 0..K].  A zero test: -0.0 counts as zero,
-// NaN as non-zero.
-techniqueindex indextechniques(const array3<float>& techniques);
+// Indexes the model `techniques`.  A zero test: -0.0 counts as zero, NaN as
+// non-zero.  zeros[j] is what a coefficient of product j that the model does
+// not hold stands for within a run (the rescaled zero); +0.0 when `zeros`
+// is empty.  REQUIRES: zeros is empty or has K + 1 entries.
+techniqueindex indextechniques(const model& techniques, const array1<float>& zeros = {});
 
 }  // namespace ostrel
 

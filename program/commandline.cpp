@@ -1,5 +1,9 @@
 #include "program/commandline.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace ostrel {
@@ -23,10 +27,22 @@ std::string quoted(std::string_view s) {
   return q;
 }
 
+// Reads all of `text` as a number at or above `least`.
+bool readnumber(std::string_view text, double least, double& value) {
+  const std::string s(text);
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || errno != 0 || !std::isfinite(v) || !(v >= least)) return false;
+  value = v;
+  return true;
+}
+
 }  // namespace
 
 bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std::string& error) {
   cl = commandline();
+  std::string firstorderoption;  // the last option of the first-order method given
   if (!argv.empty()) cl.args.push_back(argv[0]);
   size_t i = 1;
   for (; i < argv.size(); i++) {
@@ -39,8 +55,9 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     std::string_view name, value;
     bool hasvalue;
     splitoption(arg, name, value, hasvalue);
+    const bool firstorder = name == "--gap" || name == "--iterations" || name == "--seconds";
     const bool takesvalue = name == "--format" || name == "--optimiser" || name == "--lp" ||
-                            name == "--tables" || name == "--write-tables";
+                            name == "--tables" || name == "--write-tables" || firstorder;
     if (!takesvalue) {
       if (name != "--help" && name != "--version" && name != "--explain") {
         error = "ostrel: unknown option " + quoted(name);
@@ -61,7 +78,10 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
                : name == "--format"       ? "=report|json"
                : name == "--tables"       ? "=wide|long"
                : name == "--write-tables" ? "=DIR"
-                                          : "=elvards|ostrels|simplex");
+               : name == "--gap"          ? "=G"
+               : name == "--iterations"   ? "=N"
+               : name == "--seconds"      ? "=S"
+                                          : "=elvards|ostrels|simplex|pdhg");
       return false;
     }
     if (name == "--format") {
@@ -80,8 +100,10 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
         cl.optimiser = optimiserchoice::ostrels;
       } else if (value == "simplex") {
         cl.optimiser = optimiserchoice::simplex;
+      } else if (value == "pdhg") {
+        cl.optimiser = optimiserchoice::pdhg;
       } else {
-        error = "ostrel: option '--optimiser' takes elvards, ostrels or simplex, not " +
+        error = "ostrel: option '--optimiser' takes elvards, ostrels, simplex or pdhg, not " +
                 quoted(value);
         return false;
       }
@@ -93,9 +115,36 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
       cl.longtables = value == "long";
     } else if (name == "--write-tables") {
       cl.tablesdir = std::string(value);
+    } else if (firstorder) {
+      firstorderoption = std::string(name);
+      double v = 0.0;
+      if (name == "--gap") {
+        if (!readnumber(value, 0.0, v)) {
+          error = "ostrel: option '--gap' takes a number at or above 0, not " + quoted(value);
+          return false;
+        }
+        cl.pdhg.gap = v;
+      } else if (name == "--iterations") {
+        if (!readnumber(value, 1.0, v) || v != std::floor(v) || v > 1e15) {
+          error = "ostrel: option '--iterations' takes a whole number at or above 1, not " +
+                  quoted(value);
+          return false;
+        }
+        cl.pdhg.limits.maxiterations = static_cast<int64_t>(v);
+      } else {
+        if (!readnumber(value, 0.0, v) || !(v > 0.0)) {
+          error = "ostrel: option '--seconds' takes a number above 0, not " + quoted(value);
+          return false;
+        }
+        cl.pdhg.limits.maxseconds = v;
+      }
     } else {
       cl.lpfile = std::string(value);
     }
+  }
+  if (!firstorderoption.empty() && cl.optimiser != optimiserchoice::pdhg) {
+    error = "ostrel: option " + quoted(firstorderoption) + " needs --optimiser=pdhg";
+    return false;
   }
   for (; i < argv.size(); i++) cl.args.push_back(argv[i]);
   return true;
@@ -122,6 +171,11 @@ std::string helptext() {
          "  --optimiser=ostrels  the first inner optimiser\n"
          "  --optimiser=simplex  the best plan the stocks allow: the linear program\n"
          "                       solved by the simplex method and certified\n"
+         "  --optimiser=pdhg     a plan within a proven gap of the best: the linear\n"
+         "                       program solved by a first-order method (PDHG)\n"
+         "  --gap=G              pdhg: stop at relative gap G (default 1e-6)\n"
+         "  --iterations=N       pdhg: stop after N iterations (default 100000)\n"
+         "  --seconds=S          pdhg: stop after S seconds (default none)\n"
          "  --lp=FILE            also write the planning problem as a linear program\n"
          "                       (CPLEX LP format) to FILE\n"
          "  --tables=long        the three paths name long tables: techniques.csv with\n"

@@ -21,10 +21,13 @@ struct commandline {
   bool version = false;  // --version: one line, nothing else
   bool explain = false;  // --explain: a summary after the report
   outputformat format = outputformat::report;  // --format=report|json
-  optimiserchoice optimiser = optimiserchoice::elvards;  // --optimiser=elvards|ostrels|simplex
+  optimiserchoice optimiser = optimiserchoice::elvards;  // --optimiser=elvards|ostrels|simplex|pdhg
   std::string lpfile;    // --lp=FILE: where to write the linear program; empty for none
   bool longtables = false;  // --tables=long: the three paths name long tables (--tables=wide)
   std::string tablesdir;  // --write-tables=DIR: where to write the model as long tables
+  // --gap=G, --iterations=N, --seconds=S: when the first-order method
+  // stops; only with --optimiser=pdhg.
+  pdhgrequest pdhg;
   // The program's name, then the arguments after the options.  The table
   // paths are elements 1 to 3, as rf expects; later ones are ignored.
   std::vector<std::string> args;
@@ -32,7 +35,8 @@ struct commandline {
 
 // Reads the options of `argv` (argv[0] is the program's name) into `cl`.
 // Returns false, with one line (no line end) that names the option in
-// `error`, for an unknown option, a missing value or a value not allowed.
+// `error`, for an unknown option, a missing value, a value not allowed, or
+// an option of the first-order method without --optimiser=pdhg.
 bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std::string& error);
 
 // "usage: ostrel [OPTION]... TECHNIQUES TARGETS RESOURCES" with its line end.

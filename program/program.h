@@ -39,6 +39,12 @@ class warninglog;
 optimumfigures solveoptimum(const csvtable& techniquetable, const planningproblem& problem,
                             const lpsettings& settings);
 
+// Solves the linear program of `problem` by the first-order method until
+// `request` stops it; `failure` and `whynone` as solveoptimum's for a model
+// the program cannot take.
+optimumfigures solvefirstorder(const csvtable& techniquetable, const planningproblem& problem,
+                               const pdhgrequest& request);
+
 // Whether the linear program can take `problem` at all, without solving it:
 // `computed` false, and `failure` and `whynone` set when it cannot.
 optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem);
@@ -62,7 +68,7 @@ optimumfigures refusemethodmodel(const csvtable& techniquetable, const planningp
 // checks, before the run; when it cannot be written, sets `writefailure` to
 // the line for standard error and returns kExitWriteFailed without running.
 // Once the problem is set up, the technique table keeps only its headers
-// (keepheadersonly): its body is in the technique array.
+// (keepheadersonly): its body is in the model.
 // Returns the exit status.  runprogram calls it after loading; the fuzzing
 // harness calls it on tables parsed from memory.
 int planandreport(csvtable& techniquetable, const csvtable& targettable,

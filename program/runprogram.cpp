@@ -10,6 +10,7 @@
 #include "program/commandline.h"
 #include "program/longtowide.h"
 #include "program/program.h"
+#include "pdhg/pdhg.h"
 #include "program/rf.h"
 #include "program/terminalprogress.h"
 #include "setup/csvtable.h"
@@ -79,6 +80,21 @@ int withfailures(std::string& out, Work work) {
   }
 }
 
+// The bound that the method's valuations prove, taken per unit as the
+// tables write them: the method measures a product with a target in units
+// of its target relative to product 0's.  Valuations below 0 count as 0.
+double methodvaluationbound(const planninglp& program, const planningproblem& problem) {
+  const array1<float>& m = problem.multipliers;
+  array1<float> valuations("valuations", m.lo(), m.hi());
+  for (int64_t j = m.lo(); j <= m.hi(); j++) {
+    const float target = problem.targets[j];
+    // As the method forms it, in single precision.
+    const float relative = target / problem.targets[0];
+    valuations[j] = target != 0.0f ? m[j] / relative : m[j];
+  }
+  return boundfromvaluations(program, valuations).upper;
+}
+
 }  // namespace
 
 int planandreport(csvtable& techniquetable, const csvtable& targettable,
@@ -86,7 +102,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
                   const runoptions& options, std::string* writefailure) {
   return withfailures(out, [&]() {
     planningproblem problem = setupproblem(techniquetable, targettable, resourcetable);
-    // The body is in the technique array now; the run needs only the names.
+    // The body is in the model now; the run needs only the names.
     keepheadersonly(techniquetable);
     if (warnings != nullptr) {
       warnmisreadnumbers({&techniquetable, &targettable, &resourcetable}, *warnings);
@@ -103,7 +119,10 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       }
     }
     const bool simplex = options.optimiser == optimiserchoice::simplex;
-    if (!simplex) {
+    const bool firstorder = options.optimiser == optimiserchoice::pdhg;
+    // The optimisers of the linear program, as against the method's.
+    const bool linear = simplex || firstorder;
+    if (!linear) {
       optimiser = options.optimiser == optimiserchoice::ostrels ? optimisers::ostrels
                                                                 : optimisers::elvards;
     }
@@ -116,11 +135,15 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
     asreadmodel kept;
     runresult result;
     optimumfigures lp;
+    // The method's run under --explain: the program its valuations are
+    // bounded on, built from the tables as read.
+    planninglp methodprogram;
+    bool methodbounded = false;
     try {
       // The models each optimiser takes: the linear program is written from
       // the model as read, so only once it passes those checks, and before
       // the run.
-      if (simplex) {
+      if (linear) {
         checkcounts(problem.techniques, problem.targets, problem.resources);
         // Without an LP file the solve itself refuses the model, with the
         // same line.
@@ -154,12 +177,30 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       }
       // The linear program is solved from the tables as read, so before the
       // method's run, which gives them back only up to rounding.
-      if (simplex || options.explain) {
+      const int64_t products = problem.techniques.products;
+      if (simplex || (options.explain && !linear && products <= kSimplexProducts)) {
         lpsettings settings = options.simplex;
         settings.phase2 = simplex;
         lp = solveoptimum(techniquetable, problem, settings);
+      } else if (firstorder) {
+        lp = solvefirstorder(techniquetable, problem, options.pdhg);
+      } else if (options.explain) {
+        lp.toolarge = true;
       }
-      if (simplex) {
+      if (options.explain && !linear) {
+        methodbounded = buildplanninglp(problem.techniques, problem.targets, problem.resources,
+                                        methodprogram).ok();
+      }
+      if (firstorder) {
+        if (!lp.failure.ok()) {
+          appendfailure(out, lp.whynone);
+          return kExitInvalidModel;
+        }
+        problem.intensities = lp.bounds.intensities;
+        problem.multipliers = lp.bounds.valuations;
+        result.steps = lp.bounds.stats.iterations;
+        if (measure) kept = keepasread(problem, figuresasked);
+      } else if (simplex) {
         if (!lp.failure.ok()) {
           appendfailure(out, lp.whynone);
           return lp.failure.invalidmodel() ? kExitInvalidModel : kExitNoCertifiedOptimum;
@@ -175,6 +216,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
                      problem.multipliers, problem.intensities, &result);
         // The last guard, on the plan as it would be printed.
         checkplan(techniquetable, stocks, problem);
+        if (methodbounded) lp.valuationbound = methodvaluationbound(methodprogram, problem);
       }
     } catch (const invalidmodel& e) {
       appendfailure(out, invalidmodelline(e, techniquetable));
@@ -191,8 +233,8 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       writereport(techniquetable, problem, out);
       return kExitOk;
     }
-    const planfigures figures = measureplan(kept, problem, simplex);
-    if (simplex) {
+    const planfigures figures = measureplan(kept, problem, linear);
+    if (linear) {
       // The method's count of equated products, on the plan as measured:
       // the products with a target whose level is within 0.001 of the least.
       result.targetproducts = static_cast<int64_t>(figures.bylevel.size());
@@ -210,6 +252,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
     if (warnings != nullptr) {
       warnzerooutput(techniquetable, problem, figures, *warnings);
       warnnegativeintensities(techniquetable, problem, *warnings);
+      if (firstorder) warngapnotreached(lp.bounds, options.pdhg, *warnings);
     }
     return kExitOk;
   });
@@ -261,6 +304,7 @@ int runprogram(int argc, char** argv) {
   options.format = cl.format;
   options.tablesdir = cl.tablesdir;
   options.longtables = cl.longtables;
+  options.pdhg = cl.pdhg;
   warnextrapaths(args);
   // A long run says what it is doing on standard error, when that is a
   // terminal; the line is gone before anything else is written.

@@ -1,6 +1,7 @@
 #include <limits>
 #include <string>
 
+#include "pdhg/pdhg.h"
 #include "program/program.h"
 #include "setup/planningproblem.h"
 #include "writers/writers.h"
@@ -60,6 +61,18 @@ optimumfigures refuseoptimum(const csvtable& techniquetable, const planningprobl
   optimumfigures lp;
   lp.failure = refuseplanninglp(problem.techniques, problem.targets, problem.resources);
   lp.whynone = whynone(lp.failure, techniquetable);
+  return lp;
+}
+
+optimumfigures solvefirstorder(const csvtable& techniquetable, const planningproblem& problem,
+                               const pdhgrequest& request) {
+  optimumfigures lp;
+  lp.computed = true;
+  lp.firstorder = true;
+  planninglp program;
+  lp.failure = buildplanninglp(problem.techniques, problem.targets, problem.resources, program);
+  lp.whynone = whynone(lp.failure, techniquetable);
+  if (lp.failure.ok()) solvepdhgplan(program, request, lp.bounds);
   return lp;
 }
 

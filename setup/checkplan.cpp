@@ -52,24 +52,17 @@ void checkplan(const csvtable& techniquetable, const array1<float>& stocks,
     if (intensities[t] < 0.0f) return;
   }
 
-  // Each use summed over the techniques upwards, from one technique's
-  // inputs at a time (a list of them all could take as much memory as the
-  // table); a product of two floats is exact in double.
-  const array3<float>& techniques = problem.techniques;
-  const int64_t K = techniques.hi3();
+  // Each use summed over the techniques upwards, from each technique's
+  // inputs (stored negated); a product of two floats is exact in double.
+  const model& techniques = problem.techniques;
+  const int64_t K = techniques.K();
   const size_t products = static_cast<size_t>(K + 1);
   std::vector<double> used(products, 0.0), size(products, 0.0);
   std::vector<int64_t> users(products, 0);
-  std::vector<coefficient> inputs;
-  for (int64_t t = 1; t <= techniques.hi1(); t++) {
-    inputs.clear();
-    // Technique t's inputs, stored negated, are the row starting at
-    // ((t - 1) * 2 + 1) * (K + 1).
-    keepnonzeros(techniques.data() + ((t - 1) * 2 + 1) * (K + 1), 0, K + 1, static_cast<int32_t>(t),
-                 -1.0f, inputs);
-    for (const coefficient& c : inputs) {
-      const double term = static_cast<double>(c.value) * intensities[t];
-      const size_t j = static_cast<size_t>(c.product);
+  for (int64_t t = 1; t <= techniques.T(); t++) {
+    for (int64_t e = techniques.inputstart[t]; e < techniques.inputstart[t + 1]; e++) {
+      const double term = (0.0 - static_cast<double>(techniques.inputamount[e])) * intensities[t];
+      const size_t j = static_cast<size_t>(techniques.inputproduct[e]);
       used[j] += term;
       size[j] += std::fabs(term);
       users[j]++;

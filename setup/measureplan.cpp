@@ -8,7 +8,7 @@
 namespace ostrel {
 
 planfigures measureplan(const asreadmodel& kept, const planningproblem& problem, bool indouble) {
-  const int64_t K = problem.techniques.hi3();
+  const int64_t K = problem.techniques.K();
   const array1<float>& intensities = problem.intensities;
   const array1<float>& targets = problem.targets;
   planfigures f;

@@ -46,20 +46,11 @@ struct planfigures {
   int64_t levelproduct = -1;
 };
 
-// Keeps the non-zero coefficients of the technique array as setupproblem
-// made it (inputs stored negated, and only when `withinputs`: they can take
-// as much memory as the table itself) and the stocks.  REQUIRES: the run has
-// not started, and the stocks have one entry per product.
+// Keeps the non-zero coefficients of the model as setupproblem made it
+// (the inputs only when `withinputs`: they can take as much memory as the
+// model itself) and the stocks.  REQUIRES: the run has not started, and the
+// stocks have one entry per product.
 asreadmodel keepasread(const planningproblem& problem, bool withinputs = true);
-
-// Appends to `list` every entry j in from..to-1 of `row` that is not 0, as
-// {technique, j, sign x row[j]}, upwards.  keepnonzeros passes over blocks
-// of zeros in one test; the plain form tests every entry.  Both give the
-// same list.
-void keepnonzeros(const float* row, int64_t from, int64_t to, int32_t technique, float sign,
-                  std::vector<coefficient>& list);
-void keepnonzerosplain(const float* row, int64_t from, int64_t to, int32_t technique,
-                       float sign, std::vector<coefficient>& list);
 
 // The figures of the plan in `problem.intensities`, from the coefficients
 // and stocks `kept` before the run and the problem's targets.  Each sum runs

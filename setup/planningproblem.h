@@ -3,13 +3,14 @@
 #define OSTREL_SETUP_PLANNINGPROBLEM_H_
 
 #include "common/checkedarray.h"
+#include "model/model.h"
 #include "setup/csvtable.h"
 
 namespace ostrel {
 
 // The five arrays that ostrelmethod takes.
 struct planningproblem {
-  array3<float> techniques;  // [1..T, 0..1, 0..R-1]: layer 0 outputs, layer 1 inputs negated
+  model techniques;          // T techniques, R products; inputs stored negated
   array1<float> targets;     // [0..N-1]
   array1<float> resources;   // [0..M-1]
   array1<float> multipliers; // [0..M-1], filled by the run
@@ -20,8 +21,9 @@ struct planningproblem {
 // R = rows div 2 each: inputs of products 0..R-1, then their outputs (an odd
 // last row is not used); targets and stocks are the first data row of their
 // tables.  Throws rangecheckerror when the target or resource table has
-// columns but no data row.  A technique table whose tree holds its body
-// apart gives its body columns to the technique array (csvtree::takebody).
+// columns but no data row.  The model keeps the coefficients that are not
+// 0, read from the tree's body, or from its sparse columns when it holds
+// its body apart.
 planningproblem setupproblem(csvtable& techniquetable, const csvtable& targettable,
                              const csvtable& resourcetable);
 

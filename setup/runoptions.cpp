@@ -8,6 +8,8 @@ const char* optimisername(optimiserchoice o) {
       return "ostrels";
     case optimiserchoice::simplex:
       return "simplex";
+    case optimiserchoice::pdhg:
+      return "pdhg";
     case optimiserchoice::elvards:
       break;
   }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pdhg/pdhg.h"
 #include "simplex/simplex.h"
 
 namespace ostrel {
@@ -16,9 +17,10 @@ enum class outputformat {
   json,    // one JSON document
 };
 
-// Which optimiser plans: one of the method's two inner optimisers, or the
-// simplex method on the linear program of the planning problem.
-enum class optimiserchoice { elvards, ostrels, simplex };
+// Which optimiser plans: one of the method's two inner optimisers, the
+// simplex method on the linear program of the planning problem, or the
+// first-order method on it.
+enum class optimiserchoice { elvards, ostrels, simplex, pdhg };
 
 // The name the option and the outputs give it.
 const char* optimisername(optimiserchoice o);
@@ -32,6 +34,7 @@ struct runoptions {
   bool explain = false;  // the summary after the report
   outputformat format = outputformat::report;  // the report, or the JSON document in its place
   lpsettings simplex;  // how the linear program is solved, when it is
+  pdhgrequest pdhg;    // the first-order method's gap and limits
 };
 
 }  // namespace ostrel

@@ -18,61 +18,90 @@ void requiredatarow(const csvtable& table, const char* what) {
   }
 }
 
-// Fills the technique array `table` [1..T, 0..1, 0..r-1] from the body
-// rows that `body` reads.  Body rows 1..r are the inputs of product 0..r-1
-// (layer 1, stored negated), rows r+1..2r its outputs (layer 0).  Technique
-// t's layer s is the row starting at ((t - 1) * 2 + s) * r.  Body rows are
-// read kBlock at a time, so that each technique's row is written kBlock
-// floats in a run rather than one float per body row.
-void techniquesfrombody(bodyreader& body, int64_t t_count, int64_t r, float* table) {
-  constexpr int64_t kBlock = 16;
-  std::vector<float> block(static_cast<size_t>(std::min(kBlock, r) * t_count));
-  for (int64_t layer : {1, 0}) {
-    for (int64_t first = 0; first < r; first += kBlock) {
-      const int64_t count = std::min(kBlock, r - first);
-      for (int64_t b = 0; b < count; ++b) body.next(block.data() + b * t_count);
-      for (int64_t t = 1; t <= t_count; ++t) {
-        float* row = table + ((t - 1) * 2 + layer) * r + first;
-        const float* column = block.data() + (t - 1);
-        for (int64_t b = 0; b < count; ++b) {
-          // 0.0 - 0.0 keeps a zero input at +0.0.
-          row[b] = layer == 1 ? 0.0f - column[b * t_count] : column[b * t_count];
-        }
+// The body rows that `body` reads, kept by their cells that are not 0, as
+// a tree that holds its body apart keeps them.
+sparsebody sparsefrombody(bodyreader& body) {
+  sparsebody sparse;
+  sparse.rows = body.rows();
+  sparse.cols = body.cols();
+  std::vector<float> row(static_cast<size_t>(sparse.rows > 0 ? sparse.cols : 0));
+  sparse.rowstart.push_back(0);
+  while (body.next(row.data())) {
+    for (int64_t t = 1; t <= sparse.cols; ++t) {
+      const float x = row[static_cast<size_t>(t - 1)];
+      if (x == 0.0f) continue;
+      sparse.column.push_back(static_cast<int32_t>(t));
+      sparse.value.push_back(x);
+    }
+    sparse.rowstart.push_back(static_cast<uint32_t>(sparse.column.size()));
+  }
+  return sparse;
+}
+
+// The model from a sparse body: body rows 1..r the inputs of products
+// 0..r-1, rows r+1..2r their outputs, column t technique t.  Counted per
+// technique first, then laid out rows upwards, so that each technique's
+// products come out upwards.
+model modelfromsparsebody(const sparsebody& body, int64_t t_count, int64_t r) {
+  model m = emptymodel(t_count, r);
+  const int64_t rows = std::min<int64_t>(2 * r, body.rows);
+  const uint32_t* rowstart = body.rowstart.data();
+  const int32_t* column = body.column.data();
+  const float* value = body.value.data();
+  // A -0.0 cell is kept in the body but is no coefficient.
+  for (int64_t i = 0; i < rows; ++i) {
+    std::vector<int64_t>& start = i < r ? m.inputstart : m.outputstart;
+    for (int64_t e = rowstart[i]; e < int64_t{rowstart[i + 1]}; ++e) {
+      if (value[e] != 0.0f && column[e] <= t_count) start[static_cast<size_t>(column[e]) + 1]++;
+    }
+  }
+  for (int64_t t = 1; t <= t_count; ++t) {
+    m.inputstart[t + 1] += m.inputstart[t];
+    m.outputstart[t + 1] += m.outputstart[t];
+  }
+  checkallocation("model inputs", m.inputstart[t_count + 1], sizeof(int32_t) + sizeof(float));
+  checkallocation("model outputs", m.outputstart[t_count + 1], sizeof(int32_t) + sizeof(float));
+  m.inputproduct.resize(static_cast<size_t>(m.inputstart[t_count + 1]));
+  m.inputamount.resize(m.inputproduct.size());
+  m.outputproduct.resize(static_cast<size_t>(m.outputstart[t_count + 1]));
+  m.outputamount.resize(m.outputproduct.size());
+  // start[t] serves as technique t's cursor, and ends at start[t + 1]: the
+  // starts are put back in place afterwards, so that nothing of the
+  // techniques' size is allocated twice.
+  int64_t* nextinput = m.inputstart.data();
+  int64_t* nextoutput = m.outputstart.data();
+  for (int64_t i = 0; i < rows; ++i) {
+    const bool input = i < r;
+    const auto product = static_cast<int32_t>(input ? i : i - r);
+    for (int64_t e = rowstart[i]; e < int64_t{rowstart[i + 1]}; ++e) {
+      const float x = value[e];
+      if (x == 0.0f || column[e] > t_count) continue;
+      const auto t = static_cast<size_t>(column[e]);
+      if (input) {
+        const auto at = static_cast<size_t>(nextinput[t]++);
+        m.inputproduct[at] = product;
+        m.inputamount[at] = 0.0f - x;  // stored negated
+      } else {
+        const auto at = static_cast<size_t>(nextoutput[t]++);
+        m.outputproduct[at] = product;
+        m.outputamount[at] = x;
       }
     }
   }
-}
-
-// The technique array [1..T, 0..1, 0..r-1] made in place from the body
-// columns of a tree that holds its body apart: column t holds technique t's
-// body rows from element (t - 1) x stride on, rows 1..r its inputs and rows
-// r+1..2r its outputs.  Technique t's layer s becomes the row starting at
-// ((t - 1) * 2 + s) * r; as stride >= 2r, that is never after where the
-// technique's column starts, so the techniques are moved down in order,
-// each over itself or over columns already moved.  The values are those of
-// techniquesfrombody, bit for bit.
-array3<float> techniquesfromcolumns(csvtree& tree, int64_t t_count, int64_t r) {
-  int64_t stride = 0;
-  std::vector<float, hugepageallocator<float>> columns = tree.takebody(stride);
-  std::vector<float> inputs(static_cast<size_t>(r));
-  float* table = columns.data();
-  for (int64_t t = 1; t <= t_count; ++t) {
-    const float* column = table + (t - 1) * stride;
-    float* outputs = table + (t - 1) * 2 * r;
-    std::copy(column, column + r, inputs.data());
-    std::copy(column + r, column + 2 * r, outputs);  // downwards: never over what is still to be read
-    // 0.0 - 0.0 keeps a zero input at +0.0.
-    for (int64_t j = 0; j < r; ++j) outputs[r + j] = 0.0f - inputs[static_cast<size_t>(j)];
+  for (int64_t t = t_count; t >= 1; --t) {
+    nextinput[t + 1] = nextinput[t];
+    nextoutput[t + 1] = nextoutput[t];
   }
-  return array3<float>("techniques", 1, t_count, 0, 1, 0, r - 1, std::move(columns));
+  nextinput[1] = 0;
+  nextoutput[1] = 0;
+  return m;
 }
 
 }  // namespace
 
 planningproblem setupproblem(csvtable& techniquetable, const csvtable& targettable,
                              const csvtable& resourcetable) {
-  // The technique table's body goes from its tree straight into the
-  // technique array, so the program never holds it twice.
+  // The technique table's body goes from its tree into the model.
   bodyreader body(techniquetable.tree);
   const array2<float>& gd = targettable.data;
   const array2<float>& rd = resourcetable.data;
@@ -86,15 +115,12 @@ planningproblem setupproblem(csvtable& techniquetable, const csvtable& targettab
   requiredatarow(resourcetable, "resource");
 
   planningproblem p;
-  if (techniquetable.tree.bodyapart()) {
-    // The columns are the array already, but for the order within each
-    // technique: nothing more is allocated.
-    checkallocation("techniques", t_count, 2 * r, sizeof(float));
-    p.techniques = techniquesfromcolumns(techniquetable.tree, t_count, r);
-  } else {
-    p.techniques = array3<float>("techniques", 1, t_count, 0, 1, 0, r - 1);
-    techniquesfrombody(body, t_count, r, p.techniques.data());
-  }
+  // The body is taken from the tree, or read from it row by row, and
+  // dropped once the model is made.
+  p.techniques = modelfromsparsebody(techniquetable.tree.bodyapart()
+                                         ? techniquetable.tree.takebody()
+                                         : sparsefrombody(body),
+                                     t_count, r);
 
   p.targets = array1<float>("targets", 0, n - 1);
   for (int64_t j = 0; j <= n - 1; ++j) p.targets[j] = gd(1, j + 1);

@@ -1,6 +1,5 @@
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "simplex/planninglp.h"
@@ -19,29 +18,14 @@ lpfailure notfinite(lpfailure::cell where, int64_t technique, int64_t product, f
   return f;
 }
 
-// Whether any of the n numbers at p is not finite (every exponent bit
-// set).  Formed on the bits, so that the loop has no exit and vectorises.
-bool anynotfinite(const float* p, int64_t n) {
-  uint32_t bad = 0;
-  for (int64_t j = 0; j < n; j++) {
-    uint32_t bits;
-    std::memcpy(&bits, p + j, sizeof bits);
-    bad |= static_cast<uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
-  }
-  return bad != 0;
-}
-
 // The refusals, and which products are stocks of the program (some
 // technique has an input of them): `used`, filled whatever the outcome.
-lpfailure refuse(const array3<float>& techniques, const array1<float>& targets,
+lpfailure refuse(const model& techniques, const array1<float>& targets,
                  const array1<float>& resources, std::vector<char>& used) {
-  const int64_t T = techniques.hi1();
-  const int64_t products = techniques.hi3() + 1;
-  const float* table = techniques.data();
-  // Technique t's layer s is the row starting at ((t - 1) * 2 + s) * products;
-  // layer 1 holds the inputs negated.
-  auto outputs = [&](int64_t t) { return table + (t - 1) * 2 * products; };
-  auto negatedinputs = [&](int64_t t) { return table + ((t - 1) * 2 + 1) * products; };
+  const int64_t T = techniques.T();
+  const int64_t products = techniques.products;
+  const modelside in = inputsof(techniques);  // stored negated
+  const modelside out = outputsof(techniques);
 
   used.assign(static_cast<size_t>(products), 0);
   for (int64_t j = 0; j < products; j++) {
@@ -50,26 +34,26 @@ lpfailure refuse(const array3<float>& techniques, const array1<float>& targets,
   for (int64_t j = 0; j < products; j++) {
     if (!std::isfinite(resources[j])) return notfinite(lpfailure::cell::stock, 0, j, resources[j]);
   }
-  // One pass over the table: each technique's cells checked, then its
-  // inputs marked as used (and whether it gives a stock back, an input
-  // below 0), while they are in the cache.
+  // One pass over the model: each technique's coefficients checked, then
+  // its inputs marked as used (and whether it gives a stock back, an input
+  // below 0), while they are in the cache.  A coefficient the model does
+  // not hold is a finite zero.
   std::vector<char> givenback(static_cast<size_t>(products), 0);
   for (int64_t t = 1; t <= T; t++) {
-    const float* in = negatedinputs(t);
-    const float* out = outputs(t);
-    if (anynotfinite(in, products)) {
-      for (int64_t j = 0; j < products; j++) {
-        if (!std::isfinite(in[j])) return notfinite(lpfailure::cell::input, t, j, 0.0f - in[j]);
+    for (int64_t e = in.start[t]; e < in.start[t + 1]; e++) {
+      if (!std::isfinite(in.amount[e])) {
+        return notfinite(lpfailure::cell::input, t, in.product[e], 0.0f - in.amount[e]);
       }
     }
-    if (anynotfinite(out, products)) {
-      for (int64_t j = 0; j < products; j++) {
-        if (!std::isfinite(out[j])) return notfinite(lpfailure::cell::output, t, j, out[j]);
+    for (int64_t e = out.start[t]; e < out.start[t + 1]; e++) {
+      if (!std::isfinite(out.amount[e])) {
+        return notfinite(lpfailure::cell::output, t, out.product[e], out.amount[e]);
       }
     }
-    for (int64_t j = 0; j < products; j++) {
-      used[static_cast<size_t>(j)] |= static_cast<char>(in[j] != 0.0f);
-      givenback[static_cast<size_t>(j)] |= static_cast<char>(in[j] > 0.0f);
+    for (int64_t e = in.start[t]; e < in.start[t + 1]; e++) {
+      const auto j = static_cast<size_t>(in.product[e]);
+      used[j] |= static_cast<char>(in.amount[e] != 0.0f);
+      givenback[j] |= static_cast<char>(in.amount[e] > 0.0f);
     }
   }
 
@@ -81,13 +65,14 @@ lpfailure refuse(const array3<float>& techniques, const array1<float>& targets,
     return f;
   }
   for (int64_t t = 1; t <= T; t++) {
-    const float* in = negatedinputs(t);
     bool usesstock = false;
-    for (int64_t j = 0; j < products && !usesstock; j++) usesstock = in[j] < 0.0f;
+    for (int64_t e = in.start[t]; e < in.start[t + 1] && !usesstock; e++) {
+      usesstock = in.amount[e] < 0.0f;
+    }
     if (usesstock) continue;
-    const float* out = outputs(t);
-    for (int64_t j = 0; j < products; j++) {
-      if (out[j] > 0.0f && targets[j] > 0.0f) {
+    for (int64_t e = out.start[t]; e < out.start[t + 1]; e++) {
+      const int64_t j = out.product[e];
+      if (out.amount[e] > 0.0f && targets[j] > 0.0f) {
         lpfailure f;
         f.what = lpfailure::kind::freetechnique;
         f.technique = t;
@@ -110,22 +95,21 @@ lpfailure refuse(const array3<float>& techniques, const array1<float>& targets,
 
 }  // namespace
 
-lpfailure refuseplanninglp(const array3<float>& techniques, const array1<float>& targets,
+lpfailure refuseplanninglp(const model& techniques, const array1<float>& targets,
                            const array1<float>& resources) {
   std::vector<char> used;
   return refuse(techniques, targets, resources, used);
 }
 
-lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& targets,
+lpfailure buildplanninglp(const model& techniques, const array1<float>& targets,
                           const array1<float>& resources, planninglp& lp) {
   std::vector<char> used;
   lpfailure failure = refuse(techniques, targets, resources, used);
   if (!failure.ok()) return failure;
-  const int64_t T = techniques.hi1();
-  const int64_t products = techniques.hi3() + 1;
-  const float* table = techniques.data();
-  auto outputs = [&](int64_t t) { return table + (t - 1) * 2 * products; };
-  auto negatedinputs = [&](int64_t t) { return table + ((t - 1) * 2 + 1) * products; };
+  const int64_t T = techniques.T();
+  const int64_t products = techniques.products;
+  const modelside in = inputsof(techniques);  // stored negated
+  const modelside out = outputsof(techniques);
 
   lp = planninglp();
   lp.techniques = T;
@@ -150,34 +134,30 @@ lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& 
   // An input under the 30 MiB limit holds fewer than 2^24 cells, so the
   // count fits the solver's 32-bit indices.
   size_t entries = static_cast<size_t>(lp.targetrows);
-  for (int64_t t = 1; t <= T; t++) {
-    const float* out = outputs(t);
-    const float* in = negatedinputs(t);
-    for (int64_t j = 0; j < products; j++) {
-      entries += (targetrow[static_cast<size_t>(j)] >= 0 && out[j] != 0.0f) +
-                 (stockrow[static_cast<size_t>(j)] >= 0 && in[j] != 0.0f);
-    }
+  for (int64_t e = 0; e < techniques.outputcount(); e++) {
+    entries += targetrow[static_cast<size_t>(out.product[e])] >= 0 && out.amount[e] != 0.0f;
+  }
+  for (int64_t e = 0; e < techniques.inputcount(); e++) {
+    entries += stockrow[static_cast<size_t>(in.product[e])] >= 0 && in.amount[e] != 0.0f;
   }
   lp.row.reserve(entries);
   lp.value.reserve(entries);
   lp.start.reserve(static_cast<size_t>(T) + 2);
   lp.start.push_back(0);
   for (int64_t t = 1; t <= T; t++) {
-    const float* out = outputs(t);
-    const float* in = negatedinputs(t);
-    for (int64_t j = 0; j < products; j++) {
-      const int32_t r = targetrow[static_cast<size_t>(j)];
-      if (r >= 0 && out[j] != 0.0f) {
+    for (int64_t e = out.start[t]; e < out.start[t + 1]; e++) {
+      const int32_t r = targetrow[static_cast<size_t>(out.product[e])];
+      if (r >= 0 && out.amount[e] != 0.0f) {
         lp.row.push_back(r);
-        lp.value.push_back(out[j]);
+        lp.value.push_back(out.amount[e]);
       }
     }
-    for (int64_t j = 0; j < products; j++) {
-      const int32_t r = stockrow[static_cast<size_t>(j)];
-      if (r >= 0 && in[j] != 0.0f) {
+    for (int64_t e = in.start[t]; e < in.start[t + 1]; e++) {
+      const int32_t r = stockrow[static_cast<size_t>(in.product[e])];
+      if (r >= 0 && in.amount[e] != 0.0f) {
         lp.row.push_back(r);
         // Negating back is exact.
-        lp.value.push_back(-in[j]);
+        lp.value.push_back(-in.amount[e]);
       }
     }
     lp.start.push_back(static_cast<int32_t>(lp.row.size()));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/checkedarray.h"
+#include "model/model.h"
 #include "simplex/simplex.h"
 
 namespace ostrel {
@@ -37,7 +38,7 @@ struct planninglp {
 
 // Builds the program from the tables as read, or says why it cannot take
 // them (solveplanninglp's refusals, in its order).
-lpfailure buildplanninglp(const array3<float>& techniques, const array1<float>& targets,
+lpfailure buildplanninglp(const model& techniques, const array1<float>& targets,
                           const array1<float>& resources, planninglp& lp);
 
 // Checks `c` against `lp`: the plan keeps every stock and every target row

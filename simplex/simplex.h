@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/checkedarray.h"
+#include "model/model.h"
 
 namespace ostrel {
 
@@ -102,12 +103,11 @@ struct lpsettings {
 // The refusals of solveplanninglp alone, in its order, without solving:
 // a failure of kind none when the linear program can take the model.
 // REQUIRES: targets and resources have K + 1 entries each.
-lpfailure refuseplanninglp(const array3<float>& techniques, const array1<float>& targets,
+lpfailure refuseplanninglp(const model& techniques, const array1<float>& targets,
                            const array1<float>& resources);
 
-// Solves and certifies the planning program of the technique array [1..T,
-// 0..1, 0..K] (layer 0 outputs, layer 1 inputs stored negated), the targets
-// and the stocks, all as read.  Returns a failure of kind none and fills
+// Solves and certifies the planning program of the model (inputs stored
+// negated), the targets and the stocks, all as read.  Returns a failure of kind none and fills
 // `optimum`, or says why there is none; `optimum` is then unspecified.
 // Models are refused, in this order: a cell that is not finite (targets,
 // then stocks, then techniques upwards, inputs before outputs), no target
@@ -115,7 +115,7 @@ lpfailure refuseplanninglp(const array3<float>& techniques, const array1<float>&
 // stock below 0 that nothing gives back.
 // REQUIRES: targets and resources have K + 1 entries each.
 // Throws notenoughmemory (or std::bad_alloc) when the program does not fit.
-lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& targets,
+lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
                           const array1<float>& resources, const lpsettings& settings,
                           lpoptimum& optimum);
 

@@ -442,7 +442,7 @@ double targetshare(const planninglp& lp, const std::vector<double>& plan) {
 
 }  // namespace
 
-lpfailure solveplanninglp(const array3<float>& techniques, const array1<float>& targets,
+lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
                           const array1<float>& resources, const lpsettings& settings,
                           lpoptimum& optimum) {
   planninglp lp;

@@ -351,11 +351,11 @@ TEST(FastPaths, FirstOptimiserEqualsThePlainFormsOnRandomModels) {
       // the loss upwards (any NaN for any NaN).
       for (int64_t j = 0; j <= K; j++) {
         float use = 0.0f, loss = 0.0f;
-        for (int64_t t = T; t >= 1; t--) use = fast.run.techniques(t, 1, j) * fast.intensities[t] + use;
+        for (int64_t t = T; t >= 1; t--) use = fast.run.coefficient(t, 1, j) * fast.intensities[t] + use;
         for (int64_t t = 1; t <= T; t++) {
-          if (fast.run.techniques(t, 1, j) == 0.0f) continue;
+          if (fast.run.coefficient(t, 1, j) == 0.0f) continue;
           const int64_t o = fast.run.outputindex[t];
-          loss = ((fast.run.techniques(t, 0, o) * fast.intensities[t]) * kMarginalShare) *
+          loss = ((fast.run.coefficient(t, 0, o) * fast.intensities[t]) * kMarginalShare) *
                      fast.multipliers[o] + loss;
         }
         auto bitsornan = [](float a, float b) {

@@ -24,7 +24,7 @@ struct problem {
 
   void run() { ostrelmethod(techniques, targets, resources, multipliers, intensities); }
 
-  array3<float> techniques;
+  model techniques;
   array1<float> targets, resources, multipliers, intensities;
 };
 
@@ -46,8 +46,8 @@ TEST(OstrelMethod, PlanMeetsTargetProportionsWithinTheStock) {
   EXPECT_FLOAT_EQ(p.intensities[1] + p.intensities[2], 12.0f);
   // The caller's table and stocks come back.
   EXPECT_EQ(valuesof(p.resources), (floats{0, 0, 12, 100}));
-  EXPECT_EQ(p.techniques(2, 0, 1), 1.0f);
-  EXPECT_EQ(p.techniques(2, 1, 2), -1.0f);
+  EXPECT_EQ(at(p.techniques, 2, 0, 1), 1.0f);
+  EXPECT_EQ(at(p.techniques, 2, 1, 2), -1.0f);
   EXPECT_EQ(valuesof(p.targets), (floats{2, 4, 0, 0}));
 }
 
@@ -94,7 +94,7 @@ TEST(OstrelMethod, RefusesAnInvalidModelBeforeChangingAnything) {
       EXPECT_EQ(e.technique, c.technique) << c.what;
     }
     EXPECT_EQ(stepsize, 0.5f) << c.what;
-    EXPECT_EQ(p.techniques(1, 1, 1), -1.0f) << c.what;
+    EXPECT_EQ(at(p.techniques, 1, 1, 1), -1.0f) << c.what;
     EXPECT_EQ(valuesof(p.resources), c.resources) << c.what;
     EXPECT_EQ(p.intensities[1], 7.0f) << c.what;
   }
@@ -115,8 +115,8 @@ TEST(OstrelMethod, AFailureInsideTheRunGivesTheTableAndStocksBack) {
   // relative target is 2).
   problem p = bakery();
   p.resources[1] = 3.0f;
-  p.techniques(1, 1, 1) = -0.7f;
-  const array3<float> before = p.techniques;
+  setat(p.techniques, 1, 1, 1, -0.7f);
+  const array3<float> before = densefrommodel(p.techniques);
   array1<float> intensities("intensities", 0, 1);
   optimiser = optimisers::elvards;
   EXPECT_THROW(ostrelmethod(p.techniques, p.targets, p.resources, p.multipliers, intensities),
@@ -125,7 +125,7 @@ TEST(OstrelMethod, AFailureInsideTheRunGivesTheTableAndStocksBack) {
   for (int64_t t = 1; t <= 2; t++) {
     for (int64_t s = 0; s <= 1; s++) {
       for (int64_t j = 0; j <= 3; j++) {
-        EXPECT_EQ(p.techniques(t, s, j), before(t, s, j)) << t << "," << s << "," << j;
+        EXPECT_EQ(at(p.techniques, t, s, j), before(t, s, j)) << t << "," << s << "," << j;
       }
     }
   }

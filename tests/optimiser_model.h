@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/checkedarray.h"
+#include "model/model.h"
 #include "ostrel/relativetargets.h"
 #include "ostrel/runstate.h"
 
@@ -36,9 +37,9 @@ inline std::vector<uint32_t> bitsof(const array1<float>& a) {
   return out;
 }
 
-// The technique table from one row of outputs and one row of inputs (stored
-// negative) per technique; `products` columns each.
-inline array3<float> techniquetable(int64_t products, const table& outputs, const table& inputs) {
+// The dense technique table from one row of outputs and one row of inputs
+// (stored negative) per technique; `products` columns each.
+inline array3<float> densetable(int64_t products, const table& outputs, const table& inputs) {
   int64_t T = static_cast<int64_t>(outputs.size());
   array3<float> techniques("techniques", 1, T, 0, 1, 0, products - 1);
   for (int64_t t = 1; t <= T; t++) {
@@ -50,6 +51,25 @@ inline array3<float> techniquetable(int64_t products, const table& outputs, cons
   return techniques;
 }
 
+// The same as a model: its coefficients that are not 0.
+inline model techniquetable(int64_t products, const table& outputs, const table& inputs) {
+  return modelfromdense(densetable(products, outputs, inputs));
+}
+
+// Technique t's coefficient of product j in layer 0 (outputs) or 1
+// (inputs, negated); 0 where the model holds none.
+inline float at(const model& m, int64_t t, int64_t layer, int64_t j) {
+  return layer == 0 ? outputof(m, t, j) : inputof(m, t, j);
+}
+
+// Sets technique t's coefficient of product j in one layer, through the
+// dense table: for tests that change a model after making it.
+inline void setat(model& m, int64_t t, int64_t layer, int64_t j, float value) {
+  array3<float> dense = densefrommodel(m);
+  dense(t, layer, j) = value;
+  m = modelfromdense(dense);
+}
+
 // A model and a run over it, the working arrays already claimed.  The run
 // sees the targets as given (no relative targets, no rescaling); multipliers
 // start at 1 and intensities at 0.
@@ -59,8 +79,8 @@ struct testrun {
       : techniques(techniquetable(static_cast<int64_t>(targetvalues.size()), outputs, inputs)),
         targets(vector0("targets", targetvalues)),
         resources(vector0("resources", resourcevalues)),
-        multipliers("multipliers", 0, techniques.hi3()),
-        intensities("intensities", 1, techniques.hi1()),
+        multipliers("multipliers", 0, techniques.K()),
+        intensities("intensities", 1, techniques.T()),
         outputindex(outputindexof(techniques)),
         run(outputindex, techniques, targets, resources, multipliers, intensities) {
     multipliers.fill(1.0f);
@@ -69,7 +89,7 @@ struct testrun {
   testrun(const testrun&) = delete;
   testrun& operator=(const testrun&) = delete;
 
-  array3<float> techniques;
+  model techniques;
   array1<float> targets;
   array1<float> resources;
   array1<float> multipliers;

@@ -59,7 +59,7 @@ TEST(MarginalGain, GainOfAThousandthLessAThousandthOfTheUsersOutput) {
 
 TEST(MarginalGain, PositiveInputEntryCountsAsAUserHere) {
   threetechniques m;
-  m.techniques(3, 1, 0) = 1.0f;  // a negative input in the technique file
+  setat(m.techniques, 3, 1, 0, 1.0f);  // a negative input in the technique file
   EXPECT_EQ(m.run.mpp(3, 0), 1.0f);
   EXPECT_NE(m.run.marginalgain(3, 0), -2147483648.0f);
   EXPECT_EQ(m.run.mostproductivetechniquefor(0), 1);

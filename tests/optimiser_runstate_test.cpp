@@ -31,12 +31,13 @@ TEST(FindFirstInput, LowestProductWithAPositiveInputEntry) {
       {"no techniques", 0, {}, 5},
   };
   for (const example& e : examples) {
-    array3<float> techniques("techniques", 1, e.T, 0, 1, 0, 5);
+    array3<float> dense("techniques", 1, e.T, 0, 1, 0, 5);
     for (int64_t t = 1; t <= e.T; t++) {
-      techniques(t, 0, 0) = 1.0f;
-      techniques(t, 1, 1) = -1.0f;
+      dense(t, 0, 0) = 1.0f;
+      dense(t, 1, 1) = -1.0f;
     }
-    for (const positiveinput& p : e.entries) techniques(p.t, 1, p.j) = p.value;
+    for (const positiveinput& p : e.entries) dense(p.t, 1, p.j) = p.value;
+    model techniques = modelfromdense(dense);
     array1<int64_t> outputindex("outputindex", 1, e.T);
     array1<float> targets("targets", 0, 5), resources("resources", 0, 5),
         multipliers("multipliers", 0, 5), intensities("intensities", 1, e.T);
@@ -53,10 +54,9 @@ TEST(ClaimHeapSpace, WorkingArraysHaveTheModelsBounds) {
   EXPECT_EQ(r.headroom.lo(), 0);
   EXPECT_EQ(r.headroom.hi(), 2);
   // outputvalues is made only by the plain redistribution.
-  EXPECT_EQ(r.outputvalues.elementcount(), 0u);
+  EXPECT_EQ(r.outputvalues.size(), 0);
   r.redistributeresourcesplain();
-  EXPECT_EQ(r.outputvalues.hi1(), 2);
-  EXPECT_EQ(r.outputvalues.hi2(), 2);
+  EXPECT_EQ(r.outputvalues.hi(), 2);
   EXPECT_EQ(r.availability.size(), 3);
   EXPECT_EQ(r.consumervalues.hi(), 2);
   EXPECT_EQ(r.totals.hi(), 2);
@@ -78,7 +78,7 @@ TEST(IndexTechniques, ListsTheNonZeroCoefficientsBothWays) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Technique 2's -0 input is no input; its NaN input is one, but no use.
   // Technique 3 uses nothing.
-  array3<float> techniques = techniquetable(
+  model techniques = techniquetable(
       5, {{1, 0, 0, 0, 0}, {0, 2, 0, 0, 3}, {0, 0, 1, 0, 0}},
       {{0, -1, 0, -2, 0}, {-0.0f, 0, nan, -4, -5}, {0, 0, 0, 0, 0}});
   const techniqueindex x = indextechniques(techniques);
@@ -126,7 +126,7 @@ TEST(IndexTechniques, RunsOfInputsSplitAtLongStretchesOfZeros) {
     floats in(100, 0.0f);
     for (int64_t j = 0; j < 64; j++) in[j] = -1.0f;
     in[e.last] = -1.0f;
-    array3<float> techniques = techniquetable(100, {floats(100, 0.0f)}, {in});
+    model techniques = techniquetable(100, {floats(100, 0.0f)}, {in});
     const techniqueindex x = indextechniques(techniques);
     std::vector<int32_t> runs;
     for (int64_t s = x.segmentstart[1]; s < x.segmentstart[2]; s++) {
@@ -146,7 +146,7 @@ TEST(IndexTechniques, RunsOfInputsSplitAtLongStretchesOfZeros) {
 }
 
 TEST(OutputIndex, HighestProductWithAPositiveOutputWins) {
-  array3<float> techniques =
+  model techniques =
       techniquetable(5, {{0, 0, 3, 0, 1}, {2, 0, 0, 0, 0}, {1, -1, 0, 0, 0}},
                      {{-1, 0, 0, 0, 0}, {0, 0, 0, 0, -1}, {0, 0, 0, 0, 0}});
   array1<int64_t> outputindex = outputindexof(techniques);
@@ -168,29 +168,29 @@ TEST(ScaleToTargets, EachElementByItsProductsRelativeTarget) {
   // Products: 0 target 2, 1 target 4, 2 target 0.  Technique 1 makes 3 of
   // product 1 from 1 of product 0 and 2 of product 2; technique 2 makes 1 of
   // product 2 from 4 of product 1.
-  array3<float> techniques = techniquetable(3, {{0, 3, 0}, {0, 0, 1}}, {{-1, 0, -2}, {0, -4, 0}});
+  model techniques = techniquetable(3, {{0, 3, 0}, {0, 0, 1}}, {{-1, 0, -2}, {0, -4, 0}});
   array1<float> targets = vector0("targets", {2, 4, 0});
   array1<float> resources = vector0("resources", {10, 6, 7});
   array1<float> relativetargets = relativetargetsof(targets);
   scaletotargets(techniques, resources, targets, relativetargets);
 
   EXPECT_EQ(valuesof(resources), (floats{10, 3, 7}));
-  EXPECT_EQ(techniques(1, 0, 1), 1.5f);
-  EXPECT_EQ(techniques(1, 1, 0), -1.0f);
-  EXPECT_EQ(techniques(1, 1, 2), -2.0f);
-  EXPECT_EQ(techniques(2, 0, 2), 1.0f);
-  EXPECT_EQ(techniques(2, 1, 1), -2.0f);
+  EXPECT_EQ(at(techniques, 1, 0, 1), 1.5f);
+  EXPECT_EQ(at(techniques, 1, 1, 0), -1.0f);
+  EXPECT_EQ(at(techniques, 1, 1, 2), -2.0f);
+  EXPECT_EQ(at(techniques, 2, 0, 2), 1.0f);
+  EXPECT_EQ(at(techniques, 2, 1, 1), -2.0f);
 
   unscalefromtargets(techniques, resources, targets, relativetargets);
   EXPECT_EQ(valuesof(resources), (floats{10, 6, 7}));
-  EXPECT_EQ(techniques(1, 0, 1), 3.0f);
-  EXPECT_EQ(techniques(2, 1, 1), -4.0f);
+  EXPECT_EQ(at(techniques, 1, 0, 1), 3.0f);
+  EXPECT_EQ(at(techniques, 2, 1, 1), -4.0f);
 }
 
-// The sweep handles four elements at a time and the rest one by one: every
-// element, however wide the table, is its own quotient (or, scaling back,
-// product) bit for bit, and zero-target products keep theirs untouched.
-TEST(ScaleToTargets, EveryElementOfAWideTableAsItsOwnFormula) {
+// Every coefficient the model holds, however many, is its own quotient (or,
+// scaling back, product) bit for bit, and zero-target products keep theirs
+// untouched.
+TEST(ScaleToTargets, EveryCoefficientAsItsOwnFormula) {
   const floats targetvalues{3, 0, -2, 7, 0.1f, 0, 1e-30f, 5, -0.0f};  // 9 products
   const int64_t n = static_cast<int64_t>(targetvalues.size());
   table outputs, inputs;
@@ -203,21 +203,21 @@ TEST(ScaleToTargets, EveryElementOfAWideTableAsItsOwnFormula) {
     outputs.push_back(out);
     inputs.push_back(in);
   }
-  array3<float> techniques = techniquetable(n, outputs, inputs);
-  const array3<float> original = techniquetable(n, outputs, inputs);
+  model techniques = techniquetable(n, outputs, inputs);
+  const array3<float> original = densetable(n, outputs, inputs);
   array1<float> targets = vector0("targets", targetvalues);
   array1<float> resources = vector0("resources", floats(targetvalues.size(), 1.0f));
   array1<float> relativetargets = relativetargetsof(targets);
   scaletotargets(techniques, resources, targets, relativetargets);
-  array3<float> scaled = techniquetable(n, outputs, inputs);
+  array3<float> scaled = densetable(n, outputs, inputs);
   for (int64_t t = 1; t <= 3; t++) {
     for (int64_t s = 0; s <= 1; s++) {
       for (int64_t j = 0; j < n; j++) {
         const float x = original(t, s, j), g = targets[j], r = relativetargets[j];
-        const float expected = g != 0.0f ? x / r : x;
-        EXPECT_EQ(std::bit_cast<uint32_t>(techniques(t, s, j)), std::bit_cast<uint32_t>(expected))
+        const float expected = x == 0.0f ? 0.0f : g != 0.0f ? x / r : x;
+        EXPECT_EQ(std::bit_cast<uint32_t>(at(techniques, t, s, j)), std::bit_cast<uint32_t>(expected))
             << t << "," << s << "," << j;
-        scaled(t, s, j) = techniques(t, s, j);
+        scaled(t, s, j) = at(techniques, t, s, j);
       }
     }
   }
@@ -226,8 +226,8 @@ TEST(ScaleToTargets, EveryElementOfAWideTableAsItsOwnFormula) {
     for (int64_t s = 0; s <= 1; s++) {
       for (int64_t j = 0; j < n; j++) {
         const float x = scaled(t, s, j), g = targets[j], r = relativetargets[j];
-        const float expected = g != 0.0f ? x * r : x;
-        EXPECT_EQ(std::bit_cast<uint32_t>(techniques(t, s, j)), std::bit_cast<uint32_t>(expected))
+        const float expected = original(t, s, j) == 0.0f ? 0.0f : g != 0.0f ? x * r : x;
+        EXPECT_EQ(std::bit_cast<uint32_t>(at(techniques, t, s, j)), std::bit_cast<uint32_t>(expected))
             << t << "," << s << "," << j;
       }
     }

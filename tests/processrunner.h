@@ -124,6 +124,18 @@ class tempdir {
   std::filesystem::path path_;
 };
 
+// The three table paths of the model in `folder` (ending in '/').
+inline std::vector<std::string> modelpaths(const std::string& folder) {
+  return {folder + "techniques.csv", folder + "targets.csv", folder + "resources.csv"};
+}
+
+// `options`, then `paths`: a command line's arguments.
+inline std::vector<std::string> withoptions(std::vector<std::string> options,
+                                            const std::vector<std::string>& paths) {
+  options.insert(options.end(), paths.begin(), paths.end());
+  return options;
+}
+
 }  // namespace ostreltest
 
 #endif  // OSTREL_TESTS_PROCESSRUNNER_H_

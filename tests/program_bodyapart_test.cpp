@@ -26,7 +26,7 @@ std::string names(const csvtree& tree, const array1<cellref>& headers) {
 
 // Everything the program takes from a technique table, as text: its shape,
 // headers, where the grammar stopped, the misread numbers, the body (or why
-// there is none), and the technique array setupproblem makes of it.
+// there is none), and the model setupproblem makes of it.
 std::string readback(const std::string& csv, treeform form, bool& apart) {
   csvtree tree = parsecsvbytes(csv, "t.csv", form);
   apart = tree.bodyapart();
@@ -51,11 +51,20 @@ std::string readback(const std::string& csv, treeform form, bool& apart) {
     csvtable table;
     maketable(std::move(tree), table, tablebody::checked);
     planningproblem p = setupproblem(table, tableof("g,a\ng,1\n"), tableof("s,a\ns,1\n"));
-    s += " techniques " + std::to_string(p.techniques.hi1()) + "x" +
-         std::to_string(p.techniques.hi3() + 1);
-    for (size_t k = 0; k < p.techniques.elementcount(); ++k) {
-      s += ' ';
-      s += std::to_string(std::bit_cast<uint32_t>(p.techniques.data()[k]));
+    s += " techniques " + std::to_string(p.techniques.T()) + "x" +
+         std::to_string(p.techniques.products);
+    const model& m = p.techniques;
+    for (int64_t t = 1; t <= m.T(); ++t) {
+      s += " |";
+      for (int64_t e = m.outputstart[t]; e < m.outputstart[t + 1]; ++e) {
+        s += ' ' + std::to_string(m.outputproduct[e]) + ':' +
+             std::to_string(std::bit_cast<uint32_t>(m.outputamount[e]));
+      }
+      s += " /";
+      for (int64_t e = m.inputstart[t]; e < m.inputstart[t + 1]; ++e) {
+        s += ' ' + std::to_string(m.inputproduct[e]) + ':' +
+             std::to_string(std::bit_cast<uint32_t>(m.inputamount[e]));
+      }
     }
     // Only the headers are left, and they still read the same.
     keepheadersonly(table);

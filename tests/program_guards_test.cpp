@@ -200,9 +200,7 @@ TEST(Guards, CheckPlanAllowsRoundingAndNoMore) {
     problem.multipliers = array1<float>("multipliers", 0, 1);
     problem.multipliers[0] = r.valuation;
     // The technique's input of x, stored negated, and its output of y.
-    problem.techniques = array3<float>("techniques", 1, 1, 0, 1, 0, 1);
-    problem.techniques(1, 1, 0) = -1.0f;
-    problem.techniques(1, 0, 1) = 1.0f;
+    problem.techniques = modelfromentries(1, 2, {{1, 0, 1.0f, 0.0f}, {1, 1, 0.0f, 1.0f}});
     array1<float> stocks("stocks", 0, 1);
     stocks[0] = r.stock;
     if (r.passes) {

@@ -91,10 +91,11 @@ TEST_F(Hostile, FilesJustUnderTheSizeLimit) {
            std::to_string((kBigFile - 1) / 2) + "\n",
        kBigFile * (10.0 + 1 + 4)},
       // One row of kBigFile + 1 empty cells, column headers and intensities
-      // of 4 bytes each, and no product at all.
+      // of 4 bytes each, the model's two start offsets of 8 bytes per
+      // technique, and no product at all.
       {"commas", [] { return std::string(kBigFile, ','); },
        "invalid model: the target table gives 8 products, the technique table 0\n",
-       kBigFile * (5.0 + 2 + 4 + 4)},
+       kBigFile * (5.0 + 2 + 4 + 4 + 16)},
       {"quotedfield", [] { return '"' + std::string(kBigFile - 2, 'q') + '"'; },
        "invalid model: the target table gives 8 products, the technique table 0\n", 0},
       {"digits", [] { return std::string(kBigFile, '7'); },

@@ -57,7 +57,7 @@ std::vector<optioncase> optioncases() {
       {"missing value", {"--lp", kT, kG, kR}, 2, "",
        "ostrel: option '--lp' needs a value: --lp=FILE\n" + kUsage},
       {"empty value", {"--optimiser=", kT, kG, kR}, 2, "",
-       "ostrel: option '--optimiser' needs a value: --optimiser=elvards|ostrels|simplex\n" + kUsage},
+       "ostrel: option '--optimiser' needs a value: --optimiser=elvards|ostrels|simplex|pdhg\n" + kUsage},
       {"value not allowed", {"--format=xml", kT, kG, kR}, 2, "",
        "ostrel: option '--format' takes report or json, not 'xml'\n" + kUsage},
       {"value on a flag", {"--explain=yes", kT, kG, kR}, 2, "",

@@ -1,11 +1,8 @@
 // The plan's figures in the user's units, and the warning built on them.
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <iterator>
-#include <random>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,7 +35,8 @@ TEST(MeasurePlan, EveryTechniquesOutputAndInputCount) {
   EXPECT_EQ(kept.outputs.size(), 5u);
   EXPECT_EQ(kept.inputs.size(), 3u);
   // The run would change the table; the figures come from what was kept.
-  m.problem.techniques.fill(99.0f);
+  for (float& x : m.problem.techniques.outputamount) x = 99.0f;
+  for (float& x : m.problem.techniques.inputamount) x = 99.0f;
   m.problem.resources.fill(99.0f);
   float x[] = {1.0f, 2.0f, 4.0f, 0.5f};
   for (int64_t t = 1; t <= 4; t++) m.problem.intensities[t] = x[t - 1];
@@ -95,37 +93,6 @@ TEST(MeasurePlan, UnlimitedTechniquesTiesAndNotANumber) {
   EXPECT_EQ(f.output[0], 3.5f);
   EXPECT_EQ(f.used[1], 2.0f);
   EXPECT_EQ(f.used[2], 0.5f);
-}
-
-// The block-skipping scan against the plain one, on rows of every length
-// around the block size, mostly zeros, with the values a zero test can trip
-// on: -0, NaN, infinities, the smallest subnormal and huge values.
-TEST(KeepNonZeros, FastFormEqualsPlainForm) {
-  const float awkward[] = {-0.0f, NAN, -NAN, INFINITY, -INFINITY, 1e-45f, -1e-45f,
-                           3.4e38f, -3.4e38f, 1.0f, -0.5f};
-  std::mt19937 random(7);
-  for (int64_t n : {0, 1, 15, 16, 17, 31, 32, 33, 100, 1000}) {
-    for (int round = 0; round < 50; round++) {
-      std::vector<float> row(static_cast<size_t>(n), 0.0f);
-      // From all zeros to about half non-zero.
-      const unsigned share = static_cast<unsigned>(round % 10);
-      for (float& x : row) {
-        if (random() % 20 < share) x = awkward[random() % std::size(awkward)];
-      }
-      const int64_t from = n > 3 && round % 3 == 0 ? static_cast<int64_t>(random() % 3) : 0;
-      for (float sign : {1.0f, -1.0f}) {
-        std::vector<coefficient> fast(1, {9, 9, 9.0f}), plain(1, {9, 9, 9.0f});
-        keepnonzeros(row.data(), from, n, 3, sign, fast);
-        keepnonzerosplain(row.data(), from, n, 3, sign, plain);
-        ASSERT_EQ(fast.size(), plain.size()) << n << " " << round;
-        for (size_t i = 0; i < fast.size(); i++) {
-          EXPECT_EQ(fast[i].technique, plain[i].technique);
-          EXPECT_EQ(fast[i].product, plain[i].product);
-          EXPECT_EQ(std::bit_cast<uint32_t>(fast[i].value), std::bit_cast<uint32_t>(plain[i].value));
-        }
-      }
-    }
-  }
 }
 
 TEST(BindingStock, AtLeastTheShareOfAPositiveStock) {

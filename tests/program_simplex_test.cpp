@@ -23,23 +23,15 @@
 namespace ostrel {
 namespace {
 
+using ostreltest::modelpaths;
 using ostreltest::processresult;
 using ostreltest::readwhole;
 using ostreltest::runprocess;
 using ostreltest::tempdir;
+using ostreltest::withoptions;
 
 const std::string kSource = OSTREL_SOURCE_DIR;
 const std::string kExamples = kSource + "/examples/";
-
-std::vector<std::string> modelpaths(const std::string& folder) {
-  return {folder + "techniques.csv", folder + "targets.csv", folder + "resources.csv"};
-}
-
-std::vector<std::string> withoptions(std::vector<std::string> options,
-                                     const std::vector<std::string>& paths) {
-  options.insert(options.end(), paths.begin(), paths.end());
-  return options;
-}
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -207,7 +199,7 @@ TEST(SimplexProgram, UnitedStates1997AgreesWithTheExactOptimumAndKeepsWithinTheS
     csvtable techniques = tableof(readwhole(paths[0]));
     planningproblem problem =
         setupproblem(techniques, tableof(readwhole(paths[1])), tableof(readwhole(paths[2])));
-    const int64_t T = problem.techniques.hi1(), K = problem.techniques.hi3();
+    const int64_t T = problem.techniques.T(), K = problem.techniques.K();
     ASSERT_EQ(static_cast<int64_t>(plan.intensities.size()), T);
     std::vector<double> x(static_cast<size_t>(T) + 1, 0.0);
     for (int64_t t = 1; t <= T; t++) {
@@ -220,7 +212,7 @@ TEST(SimplexProgram, UnitedStates1997AgreesWithTheExactOptimumAndKeepsWithinTheS
       bool any = false;
       for (int64_t t = 1; t <= T; t++) {
         // Inputs are stored negated.
-        const double in = -static_cast<double>(problem.techniques(t, 1, j));
+        const double in = -static_cast<double>(inputof(problem.techniques, t, j));
         any = any || in != 0.0;
         used += in * x[static_cast<size_t>(t)];
       }

@@ -14,52 +14,24 @@
 #include "common/checkedarray.h"
 #include "simplex/planninglp.h"
 #include "simplex/simplex.h"
+#include "tests/lpmodel.h"
 
 namespace ostrel {
 namespace {
-
-using floats = std::vector<float>;
-
-// A model as the tables give it: per technique its outputs and its inputs
-// (as read, not negated), per product a target and a stock.
-struct model {
-  std::vector<floats> outputs;
-  std::vector<floats> inputs;
-  floats targets;
-  floats stocks;
-
-  array3<float> techniques() const {
-    const int64_t T = static_cast<int64_t>(outputs.size());
-    const int64_t K = static_cast<int64_t>(targets.size()) - 1;
-    array3<float> a("techniques", 1, T, 0, 1, 0, K);
-    for (int64_t t = 1; t <= T; t++) {
-      for (int64_t j = 0; j <= K; j++) {
-        a(t, 0, j) = outputs[t - 1][j];
-        a(t, 1, j) = 0.0f - inputs[t - 1][j];  // stored negated, as the program stores them
-      }
-    }
-    return a;
-  }
-  array1<float> vector(const floats& v, const char* name) const {
-    array1<float> a(name, 0, static_cast<int64_t>(v.size()) - 1);
-    for (size_t j = 0; j < v.size(); j++) a[static_cast<int64_t>(j)] = v[j];
-    return a;
-  }
-};
 
 struct solved {
   lpfailure failure;
   lpoptimum optimum;
 };
 
-solved solve(const model& m, const lpsettings& settings = {}) {
+solved solve(const lpmodel& m, const lpsettings& settings = {}) {
   solved s;
   s.failure = solveplanninglp(m.techniques(), m.vector(m.targets, "targets"),
                               m.vector(m.stocks, "resources"), settings, s.optimum);
   return s;
 }
 
-planninglp build(const model& m) {
+planninglp build(const lpmodel& m) {
   planninglp lp;
   lpfailure f = buildplanninglp(m.techniques(), m.vector(m.targets, "targets"),
                                 m.vector(m.stocks, "resources"), lp);
@@ -70,7 +42,7 @@ planninglp build(const model& m) {
 // What the reported plan promises: intensities not below 0, within every
 // stock when summed in double from the coefficients as read, and reaching
 // the certified level to the printed plan's tolerance.
-void expectreportableplan(const model& m, const lpoptimum& o) {
+void expectreportableplan(const lpmodel& m, const lpoptimum& o) {
   const size_t T = m.outputs.size();
   ASSERT_EQ(o.intensities.size(), static_cast<int64_t>(T));
   double level = std::numeric_limits<double>::infinity();
@@ -95,8 +67,8 @@ void expectreportableplan(const model& m, const lpoptimum& o) {
 // The example of examples/: bread, flour, grain, steel, coal, machines,
 // labour, land; bakery, mill, farm, terrace farm, colliery, steelworks,
 // machine shop.
-model example() {
-  model m;
+lpmodel example() {
+  lpmodel m;
   m.inputs = {{0, 0.8f, 0, 0, 0.1f, 0.02f, 0.5f, 0}, {0, 0, 1.25f, 0, 0, 0.05f, 0.2f, 0},
               {0, 0, 0, 0, 0, 0.1f, 1, 2},           {0, 0, 0, 0, 0, 0.05f, 2, 1},
               {0, 0, 0, 0, 0, 0.1f, 1.5f, 0},        {0, 0, 0, 0, 1.5f, 0.2f, 1, 0},
@@ -116,7 +88,7 @@ model example() {
 // the steel stock caps the machine shop at 20; the coal left after bakery
 // and machine shop runs the steelworks.
 TEST(SimplexExample, LevelValuationsAndPhaseTwoByHand) {
-  const model m = example();
+  const lpmodel m = example();
   solved s = solve(m);
   ASSERT_TRUE(s.failure.ok()) << s.failure.detail;
   const double flour = 20.0, perbread = 0.8f;
@@ -146,7 +118,7 @@ TEST(SimplexExample, LevelValuationsAndPhaseTwoByHand) {
 // price of R1 is 0.6 and 10 x 0.6 = 6.  Phase 2 maximises 4/3 x1 + x2 with
 // x1 + 3 x2 >= 18, which holds it at the same plan: 12.
 TEST(SimplexJointProduction, OptimumAndValuationsByHand) {
-  model m;
+  lpmodel m;
   m.outputs = {{1, 2, 0, 0}, {3, 0, 0, 0}};
   m.inputs = {{0, 0, 1, 0}, {0, 0, 1, 1}};
   m.targets = {3, 2, 0, 0};
@@ -166,7 +138,7 @@ TEST(SimplexJointProduction, OptimumAndValuationsByHand) {
 // (target 1) from S, of which there are 10.  L* = 0; phase 2 still runs the
 // second technique on all of S, and the first stays at exactly 0.
 TEST(SimplexZeroStocks, LevelZeroStillPlansWhatTheStocksAllow) {
-  model m;
+  lpmodel m;
   m.outputs = {{1, 0, 0, 0}, {0, 1, 0, 0}};
   m.inputs = {{0, 0, 1, 0}, {0, 0, 0, 2}};
   m.targets = {1, 1, 0, 0};
@@ -193,7 +165,7 @@ TEST(SimplexZeroStocks, LevelZeroStillPlansWhatTheStocksAllow) {
 TEST(SimplexZeroStocks, RoundingNeverOverdrawsAStock) {
   // Technique 1 uses one R, technique 2 gives one R back (an input below 0)
   // and uses one S; target on A, made by both.
-  model m;
+  lpmodel m;
   m.outputs = {{1, 0, 0}, {1, 0, 0}};
   m.inputs = {{0, 1, 0}, {0, -1, 1}};
   m.targets = {1, 0, 0};
@@ -220,40 +192,40 @@ TEST(SimplexRefusals, ModelsTheProgramCannotTake) {
   using cell = lpfailure::cell;
   struct refusal {
     const char* what;
-    std::function<void(model&)> change;
+    std::function<void(lpmodel&)> change;
     kind expected;
     cell where;        // notfinite only
     int64_t technique; // notfinite (input, output), freetechnique
     int64_t product;
   } refusals[] = {
-      {"target not finite", [&](model& m) { m.targets[1] = nan; }, kind::notfinite, cell::target, 0, 1},
-      {"stock not finite", [&](model& m) { m.stocks[2] = inf; }, kind::notfinite, cell::stock, 0, 2},
-      {"input not finite", [&](model& m) { m.inputs[1][3] = inf; }, kind::notfinite, cell::input, 2, 3},
-      {"output not finite", [&](model& m) { m.outputs[0][1] = -inf; }, kind::notfinite, cell::output, 1, 1},
+      {"target not finite", [&](lpmodel& m) { m.targets[1] = nan; }, kind::notfinite, cell::target, 0, 1},
+      {"stock not finite", [&](lpmodel& m) { m.stocks[2] = inf; }, kind::notfinite, cell::stock, 0, 2},
+      {"input not finite", [&](lpmodel& m) { m.inputs[1][3] = inf; }, kind::notfinite, cell::input, 2, 3},
+      {"output not finite", [&](lpmodel& m) { m.outputs[0][1] = -inf; }, kind::notfinite, cell::output, 1, 1},
       // Targets before stocks before techniques; inputs before outputs.
       {"targets first",
-       [&](model& m) {
+       [&](lpmodel& m) {
          m.inputs[0][2] = nan;
          m.stocks[3] = inf;
          m.targets[0] = inf;
        },
        kind::notfinite, cell::target, 0, 0},
       {"inputs before outputs",
-       [&](model& m) {
+       [&](lpmodel& m) {
          m.outputs[1][0] = nan;
          m.inputs[1][3] = nan;
        },
        kind::notfinite, cell::input, 2, 3},
-      {"no target above 0", [&](model& m) { m.targets = {0, -1, 0, 0}; }, kind::notarget, cell::input, 0, -1},
+      {"no target above 0", [&](lpmodel& m) { m.targets = {0, -1, 0, 0}; }, kind::notarget, cell::input, 0, -1},
       {"a target product made from no stock",
-       [&](model& m) { m.inputs[1] = {0, 0, 0, 0}; }, kind::freetechnique, cell::input, 2, 0},
+       [&](lpmodel& m) { m.inputs[1] = {0, 0, 0, 0}; }, kind::freetechnique, cell::input, 2, 0},
       {"made by a technique that only gives back",
-       [&](model& m) { m.inputs[1] = {0, 0, -1, 0}; }, kind::freetechnique, cell::input, 2, 0},
-      {"a negative stock nothing gives back", [&](model& m) { m.stocks[3] = -1; },
+       [&](lpmodel& m) { m.inputs[1] = {0, 0, -1, 0}; }, kind::freetechnique, cell::input, 2, 0},
+      {"a negative stock nothing gives back", [&](lpmodel& m) { m.stocks[3] = -1; },
        kind::negativestock, cell::input, 0, 3},
   };
   for (const refusal& r : refusals) {
-    model m;
+    lpmodel m;
     m.outputs = {{1, 2, 0, 0}, {3, 0, 0, 0}};
     m.inputs = {{0, 0, 1, 0}, {0, 0, 1, 1}};
     m.targets = {3, 2, 0, 0};
@@ -277,7 +249,7 @@ TEST(SimplexRefusals, ModelsTheProgramCannotTake) {
 // A stock below 0 that a technique gives back is a plan the technique must
 // run for: here at least 1 of the 10 stocks of S, and the level is 10.
 TEST(SimplexRefusals, NegativeStockGivenBackIsAModel) {
-  model m;
+  lpmodel m;
   m.outputs = {{1, 0, 0}};
   m.inputs = {{0, -1, 1}};
   m.targets = {1, 0, 0};
@@ -399,43 +371,10 @@ TEST(SimplexCertificate, PlanAloneIsJudgedAtItsOwnLevel) {
 // Random models (a fixed sequence), coefficients over eight orders of
 // magnitude and many zeros: every one is certified, and its reported plan
 // keeps within the stocks in double and reaches the level.
-// The tests' own pseudo-random numbers, a linear congruential generator.
-struct lcg {
-  uint64_t state;
-  uint32_t next() {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return static_cast<uint32_t>(state >> 33);
-  }
-  double uniform() { return static_cast<double>(next()) / 2147483648.0; }  // [0, 1)
-};
-
 TEST(SimplexRandomModels, ReportedPlansKeepWithinTheStocks) {
   lcg random{0x9E3779B97F4A7C15u};
-  auto next = [&]() { return random.next(); };
-  auto uniform = [&]() { return random.uniform(); };
   for (int n = 0; n < 40; n++) {
-    const int products = 2 + static_cast<int>(next() % 7);
-    const int T = 1 + static_cast<int>(next() % 8);
-    model m;
-    m.targets.assign(static_cast<size_t>(products), 0.0f);
-    m.stocks.assign(static_cast<size_t>(products), 0.0f);
-    for (int j = 0; j < products; j++) {
-      if (next() % 2 == 0) m.targets[static_cast<size_t>(j)] = static_cast<float>(std::pow(10.0, 4 * uniform() - 2));
-      if (next() % 5 != 0) m.stocks[static_cast<size_t>(j)] = static_cast<float>(std::pow(10.0, 6 * uniform() - 2));
-    }
-    m.targets[0] = 1;
-    for (int t = 0; t < T; t++) {
-      floats out(static_cast<size_t>(products), 0.0f), in(static_cast<size_t>(products), 0.0f);
-      for (int j = 0; j < products; j++) {
-        const uint32_t r = next() % 4;
-        const float c = static_cast<float>(std::pow(10.0, 8 * uniform() - 4));
-        if (r == 0) out[static_cast<size_t>(j)] = c;
-        if (r == 1) in[static_cast<size_t>(j)] = c;
-      }
-      in[next() % static_cast<uint32_t>(products)] = 0.5f;  // every technique uses a stock
-      m.outputs.push_back(out);
-      m.inputs.push_back(in);
-    }
+    const lpmodel m = randommodel(random);
     solved s = solve(m);
     ASSERT_TRUE(s.failure.ok()) << "model " << n << ": " << s.failure.detail;
     SCOPED_TRACE("model " + std::to_string(n));
@@ -456,7 +395,7 @@ TEST(SimplexRandomModels, PhaseTwoWaysReachTheSameSum) {
     const int made = 2 + static_cast<int>(next() % 6);
     const int T = 2 + static_cast<int>(next() % 8);
     const size_t K = static_cast<size_t>(made + T);  // made products, then a capacity per technique
-    model m;
+    lpmodel m;
     m.targets.assign(K, 0.0f);
     m.stocks.assign(K, 0.0f);
     for (size_t j = 0; j < static_cast<size_t>(made); j++) {

@@ -15,6 +15,7 @@ const char* const kUnshownWhat[] = {
     "products without output",
     "products the plan makes none of",
     "techniques at a negative intensity",
+    "warnings about the gap",
 };
 
 static_assert(std::size(kUnshownWhat) == warninglog::kKinds);

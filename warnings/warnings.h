@@ -10,6 +10,7 @@
 
 #include "common/shownname.h"
 #include "csvfilereader/csvfilereader.h"
+#include "pdhg/pdhg.h"
 
 namespace ostrel {
 
@@ -22,8 +23,8 @@ struct planfigures;
 // many more there were.
 class warninglog {
  public:
-  enum class kind { misreadnumber, misreadname, names, starved, zerooutput, negativeintensity };
-  static constexpr size_t kKinds = 6;
+  enum class kind { misreadnumber, misreadname, names, starved, zerooutput, negativeintensity, gap };
+  static constexpr size_t kKinds = 7;
   static constexpr int64_t kWarningsShown = 10;
 
   // Whether a further line of kind `k` would be kept.
@@ -87,6 +88,10 @@ void warnzerooutput(const csvtable& techniquetable, const planningproblem& probl
 // intensity, that is backwards, turning its outputs into its inputs.
 void warnnegativeintensities(const csvtable& techniquetable, const planningproblem& problem,
                              warninglog& log);
+
+// After a run of the first-order method that a limit stopped before it
+// reached the gap asked for: the gap it reached and which limit stopped it.
+void warngapnotreached(const pdhgoptimum& bounds, const pdhgrequest& request, warninglog& log);
 
 // The line that says which tables a command line of `paths` table paths
 // (fewer than three) lacks, without "ostrel: " before it or a line end.

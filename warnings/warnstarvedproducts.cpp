@@ -16,12 +16,13 @@ constexpr size_t kTechniquesNamed = 3;
 
 // Each technique's positive outputs, by product: the techniques upwards
 // that make product j are makersof[j].  One pass over the output rows.
-std::vector<std::vector<int64_t>> makersof(const array3<float>& techniques) {
-  std::vector<std::vector<int64_t>> makers(static_cast<size_t>(techniques.hi3() + 1));
-  for (int64_t t = 1; t <= techniques.hi1(); ++t) {
-    const auto o = techniques.row<0>(t, 0);
-    for (int64_t j = 0; j <= techniques.hi3(); ++j) {
-      if (o[j] > 0.0f) makers[static_cast<size_t>(j)].push_back(t);
+std::vector<std::vector<int64_t>> makersof(const model& techniques) {
+  std::vector<std::vector<int64_t>> makers(static_cast<size_t>(techniques.products));
+  for (int64_t t = 1; t <= techniques.T(); ++t) {
+    for (int64_t e = techniques.outputstart[t]; e < techniques.outputstart[t + 1]; ++e) {
+      if (techniques.outputamount[static_cast<size_t>(e)] > 0.0f) {
+        makers[static_cast<size_t>(techniques.outputproduct[static_cast<size_t>(e)])].push_back(t);
+      }
     }
   }
   return makers;
@@ -41,10 +42,10 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
                          const std::vector<int64_t>& starved, bool lastattempt,
                          warninglog& log) {
   const warninglog::kind kind = warninglog::kind::starved;
-  const array3<float>& techniques = problem.techniques;
+  const model& techniques = problem.techniques;
   const array1<float>& resources = problem.resources;
-  const int64_t T = techniques.hi1();
-  const int64_t K = techniques.hi3();
+  const int64_t T = techniques.T();
+  const int64_t K = techniques.K();
   auto product = [&](int64_t j) {
     return shownname(headertext(techniquetable.tree, techniquetable.rowheaders[j + 1]));
   };
@@ -67,10 +68,10 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
   // found once, since every starved product looks at its makers.
   std::vector<int64_t> blockedby(static_cast<size_t>(T + 1), -1);
   for (int64_t t = 1; t <= T; ++t) {
-    const auto c = techniques.row<0>(t, 1);
-    for (int64_t q = 0; q <= K; ++q) {
+    for (int64_t e = techniques.inputstart[t]; e < techniques.inputstart[t + 1]; ++e) {
+      const int64_t q = techniques.inputproduct[static_cast<size_t>(e)];
       // Inputs are stored negated.
-      if (c[q] < 0.0f && nostock(q)) {
+      if (techniques.inputamount[static_cast<size_t>(e)] < 0.0f && nostock(q)) {
         blockedby[static_cast<size_t>(t)] = q;
         break;
       }

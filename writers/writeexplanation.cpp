@@ -87,9 +87,50 @@ struct texttable {
   }
 };
 
+// A bound for a person: nine significant digits, so that bounds 1e-7 apart
+// still differ.
+std::string bound(double x) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9g", x);
+  return text;
+}
+
+// Under the first-order optimiser: the bounds it proved.
+void writebounds(const finishedrun& run, std::string& out) {
+  const pdhgoptimum& b = run.lp.bounds;
+  char gap[64];
+  std::snprintf(gap, sizeof gap, "%.2g", b.gap);
+  out += "The best level these stocks allow lies between " + bound(b.lower) + " and " +
+         bound(b.upper) + "\n  (gap " + gap +
+         ", proven by this plan's level below and by prices of the targets and\n"
+         "  stocks above).\n";
+}
+
+// Under the method: the bound its own valuations prove, after the optimum's
+// lines, or in their place when the model is too large for the simplex.
+void writevaluationbound(const finishedrun& run, std::string& out) {
+  const optimumfigures& lp = run.lp;
+  const double b = lp.valuationbound;
+  const std::string said =
+      std::isnan(b)   ? "none"
+      : std::isinf(b) ? "no bound"
+                      : "at most " + bound(b);
+  if (lp.toolarge) {
+    out += "The best level these stocks allow: not solved for (more than " +
+           std::to_string(kSimplexProducts) + " products);\n  the plan's own valuations prove: " +
+           said + ".\n";
+  } else if (!std::isnan(b)) {
+    out += "  The plan's own valuations prove: " + said + ".\n";
+  }
+}
+
 // The line on the optimum of the linear program, after the plan's level.
 void writeoptimum(const finishedrun& run, std::string& out) {
   const optimumfigures& lp = run.lp;
+  if (lp.bounded()) {
+    writebounds(run, out);
+    return;
+  }
   if (!lp.computed) return;
   out += "The best level these stocks allow: ";
   if (!lp.certified()) {
@@ -153,8 +194,8 @@ void writeexplanation(const finishedrun& run, std::string& out) {
   const planningproblem& p = run.problem;
   const planfigures& f = run.figures;
   const runresult& r = run.result;
-  const int64_t K = p.techniques.hi3();
-  const int64_t T = p.techniques.hi1();
+  const int64_t K = p.techniques.K();
+  const int64_t T = p.techniques.T();
   auto productname = [&](int64_t j) { return shown(headertext(table.tree, table.rowheaders[j + 1])); };
   auto techniquename = [&](int64_t t) { return shown(headertext(table.tree, table.colheaders[t])); };
   // A product's figures, in the order of kProductColumns.
@@ -180,9 +221,13 @@ void writeexplanation(const finishedrun& run, std::string& out) {
 
   out += '\n';
   const bool simplex = run.options.optimiser == optimiserchoice::simplex;
+  const bool firstorder = run.options.optimiser == optimiserchoice::pdhg;
+  const bool linear = simplex || firstorder;
   out += "Optimiser: ";
   out += optimisername(run.options.optimiser);
-  out += simplex ? " (the linear program, solved by the simplex method).\n" : ".\n";
+  out += simplex       ? " (the linear program, solved by the simplex method).\n"
+         : firstorder ? " (the linear program, solved by a first-order method:\n  restarted primal-dual hybrid gradient).\n"
+                      : ".\n";
   if (!run.options.lpfile.empty()) {
     out += "Linear program of the planning problem: written to " + shown(run.options.lpfile) + ".\n";
   }
@@ -191,7 +236,21 @@ void writeexplanation(const finishedrun& run, std::string& out) {
   const std::string equated =
       std::to_string(r.equatedproducts) + " of " + std::to_string(r.targetproducts);
   out += "How the run ended: ";
-  if (simplex) {
+  if (firstorder) {
+    const pdhgoptimum& b = run.lp.bounds;
+    char gaps[96];
+    std::snprintf(gaps, sizeof gaps, "%.2g (%.2g asked for)", b.gap, run.options.pdhg.gap);
+    const std::string iterations = std::to_string(b.stats.iterations) +
+                                   (b.stats.iterations == 1 ? " iteration" : " iterations") + ", " +
+                                   std::to_string(b.stats.restarts) +
+                                   (b.stats.restarts == 1 ? " restart" : " restarts");
+    if (b.reached) {
+      out += "the gap asked for was reached after " + iterations + ":\n  gap " + gaps + ".\n";
+    } else {
+      out += std::string(b.stats.stoppedbytime ? "stopped by the time limit" : "stopped by the iteration limit") +
+             " after " + iterations + ",\n  before the gap asked for: gap " + gaps + ".\n";
+    }
+  } else if (simplex) {
     out += "certified optimum of the linear program after " + std::to_string(r.steps) +
            (r.steps == 1 ? " simplex iteration" : " simplex iterations") + "\n  (" +
            run.lp.optimum.how + ").\n";
@@ -209,7 +268,7 @@ void writeexplanation(const finishedrun& run, std::string& out) {
     out += "stopped by the step size (below 0.001) after " + steps + ";\n  " + equated +
            " target products equated.\n";
   }
-  if (!simplex) {
+  if (!linear) {
     out += "  (Equated is the run's own test: a product's output, measured relative to its\n"
            "  target, within 0.001 of the lowest, before the plan is scaled to the stocks.)\n";
   }
@@ -253,6 +312,7 @@ void writeexplanation(const finishedrun& run, std::string& out) {
     out += ".\n";
   }
   writeoptimum(run, out);
+  if (!linear) writevaluationbound(run, out);
 
   out += "\nProducts by level, lowest first:\n";
   texttable bylevel = producttable("product");
@@ -270,7 +330,7 @@ void writeexplanation(const finishedrun& run, std::string& out) {
     }
   }
   binding.writeto(out);
-  if (simplex) writevaluations(run, out);
+  if (linear) writevaluations(run, out);
 
   out += "\nStocks left idle in part (less than 99.99% used), least used first:\n";
   // Stable, so equal shares stay in product order; a share that is not a
@@ -300,8 +360,10 @@ void writeexplanation(const finishedrun& run, std::string& out) {
       if (++table.total > kRowsShown) continue;
       // The product a technique is counted under: its last with an output above 0.
       int64_t made = -1;
-      for (int64_t j = 0; j <= K; j++) {
-        if (p.techniques(t, 0, j) > 0.0f) made = j;
+      for (int64_t e = p.techniques.outputstart[t]; e < p.techniques.outputstart[t + 1]; e++) {
+        if (p.techniques.outputamount[static_cast<size_t>(e)] > 0.0f) {
+          made = p.techniques.outputproduct[static_cast<size_t>(e)];
+        }
       }
       std::vector<std::string> row = {techniquename(t)};
       if (made < 0) {

@@ -74,8 +74,17 @@ void writejson(const finishedrun& run, std::string& out) {
   doc += "\", \"steps\": " + std::to_string(r.steps);
   doc += ", \"stop\": \"";
   // The simplex optimiser stops at the certified optimum; its steps are the
-  // simplex iterations.
-  doc += run.options.optimiser == optimiserchoice::simplex ? "optimum" : stopname(r.stop);
+  // simplex iterations.  The first-order one stops at the gap asked for or
+  // a limit; its steps are its iterations.
+  const bool firstorder = run.options.optimiser == optimiserchoice::pdhg;
+  const pdhgoptimum& b = run.lp.bounds;
+  if (run.options.optimiser == optimiserchoice::simplex) {
+    doc += "optimum";
+  } else if (firstorder) {
+    doc += b.reached ? "gap" : b.stats.stoppedbytime ? "seconds" : "iterations";
+  } else {
+    doc += stopname(r.stop);
+  }
   doc += "\", \"target_products\": " + std::to_string(r.targetproducts);
   doc += ", \"equated_products\": " + std::to_string(r.equatedproducts);
   doc += ", \"level\": " + jsonnumber(f.planlevel);
@@ -84,9 +93,16 @@ void writejson(const finishedrun& run, std::string& out) {
                              : std::string("null");
   // The certified optimum of the linear program, and what phase 2 maximised.
   doc += ", \"optimum\": " + (run.lp.certified() ? jsonnumber(run.lp.optimum.level) : "null");
-  if (run.lp.computed && !run.lp.certified()) doc += ", \"optimum_error\": " + jsonstring(run.lp.whynone);
+  if (run.lp.computed && !run.lp.failure.ok()) doc += ", \"optimum_error\": " + jsonstring(run.lp.whynone);
   if (run.options.optimiser == optimiserchoice::simplex) {
     doc += ", \"phase2\": " + jsonnumber(run.lp.optimum.phase2);
+    // A certified optimum is its own bounds.
+    doc += ", \"bounds\": [" + jsonnumber(run.lp.optimum.level) + ", " +
+           jsonnumber(run.lp.optimum.level) + "], \"gap\": 0";
+  }
+  if (firstorder) {
+    doc += ", \"bounds\": [" + jsonnumber(b.lower) + ", " + jsonnumber(b.upper) +
+           "], \"gap\": " + jsonnumber(b.gap);
   }
   doc += ",\n \"techniques\": [";
   for (int64_t t = 1; t <= p.intensities.hi(); t++) {

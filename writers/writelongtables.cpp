@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/model.h"
 #include "warnings/warnings.h"
 #include "writers/outputfile.h"
 
@@ -83,9 +84,9 @@ bool writefile(const std::string& path, const std::string& text, std::string& wh
 
 bool writelongtables(const csvtable& techniquetable, const planningproblem& problem,
                      const std::string& dir, std::string& why) {
-  const array3<float>& techniques = problem.techniques;
-  const int64_t t_count = techniques.hi1();
-  const int64_t r = techniques.hi3() + 1;
+  const model& m = problem.techniques;
+  const int64_t t_count = m.T();
+  const int64_t r = m.products;
   if (problem.targets.size() != r || problem.resources.size() != r) {
     why = "the target table gives " + std::to_string(problem.targets.size()) +
           " values and the resource table " + std::to_string(problem.resources.size()) + " for " +
@@ -102,31 +103,43 @@ bool writelongtables(const csvtable& techniquetable, const planningproblem& prob
   if (!keyed(products, "product", why) || !keyed(names, "technique", why)) return false;
 
   std::string text = "technique,product,uses,makes\n";
-  const float* table = techniques.data();
+  const modelside outputs = outputsof(m);
+  const modelside inputs = inputsof(m);
   for (int64_t t = 1; t <= t_count; ++t) {
-    // Technique t's outputs are the row from ((t - 1) * 2) * r, its inputs,
-    // stored negated, the row after it.
-    const float* outputs = table + (t - 1) * 2 * r;
-    const float* inputs = outputs + r;
+    // The technique's outputs and inputs (stored negated) are each sorted by
+    // product; they are merged so that its rows run products upwards.
     const std::string& name = names[static_cast<size_t>(t - 1)];
+    int64_t o = outputs.start[t], oend = outputs.start[t + 1];
+    int64_t i = inputs.start[t], iend = inputs.start[t + 1];
     bool any = false;
-    for (int64_t j = 0; j < r; ++j) {
-      const float uses = -inputs[j];
-      const float makes = outputs[j];
-      if (uses == 0.0f && makes == 0.0f && (any || j + 1 < r)) continue;
-      if (!amountok(uses, name, products[static_cast<size_t>(j)], "uses", why) ||
-          !amountok(makes, name, products[static_cast<size_t>(j)], "makes", why)) {
+    while (o < oend || i < iend) {
+      const int64_t oj = o < oend ? outputs.product[o] : r;
+      const int64_t ij = i < iend ? inputs.product[i] : r;
+      const int64_t j = oj < ij ? oj : ij;
+      const float makes = oj == j ? outputs.amount[o++] : 0.0f;
+      const float uses = ij == j ? -inputs.amount[i++] : 0.0f;
+      if (uses == 0.0f && makes == 0.0f) continue;
+      const std::string& product = products[static_cast<size_t>(j)];
+      if (!amountok(uses, name, product, "uses", why) ||
+          !amountok(makes, name, product, "makes", why)) {
         return false;
       }
       any = true;
       appendfield(text, name);
       text += ',';
-      appendfield(text, products[static_cast<size_t>(j)]);
+      appendfield(text, product);
       text += ',';
       appendamount(text, uses);
       text += ',';
       appendamount(text, makes);
       text += '\n';
+    }
+    if (!any) {
+      // A technique with no amount is declared by a row of empty amounts.
+      appendfield(text, name);
+      text += ',';
+      appendfield(text, products[static_cast<size_t>(r - 1)]);
+      text += ",,\n";
     }
   }
   std::string targets = "product,target\n";

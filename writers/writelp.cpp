@@ -25,17 +25,47 @@ void appendterm(std::string& line, float c, const std::string& name) {
 // A constraint's terms, a few to a line, so no line grows long.
 constexpr int kTermsPerLine = 8;
 
+// One layer of the model product by product: product j's entries are
+// start[j] .. start[j + 1] - 1, techniques upwards.
+struct productlayer {
+  std::vector<int64_t> start;
+  std::vector<int32_t> technique;
+  std::vector<float> amount;
+};
+
+// The entries of one layer of a model of T techniques, turned product by
+// product (counted, then laid out techniques upwards).
+productlayer byproduct(int64_t T, int64_t products, const std::vector<int64_t>& start,
+                       const std::vector<int32_t>& product, const std::vector<float>& amount) {
+  productlayer l;
+  l.start.assign(static_cast<size_t>(products) + 1, 0);
+  for (int32_t j : product) l.start[static_cast<size_t>(j) + 1]++;
+  for (size_t j = 0; j < static_cast<size_t>(products); j++) l.start[j + 1] += l.start[j];
+  l.technique.resize(product.size());
+  l.amount.resize(product.size());
+  std::vector<int64_t> next(l.start.begin(), l.start.end() - 1);
+  for (int64_t t = 1; t <= T; t++) {
+    for (int64_t e = start[static_cast<size_t>(t)]; e < start[static_cast<size_t>(t) + 1]; e++) {
+      const auto at = static_cast<size_t>(next[static_cast<size_t>(product[static_cast<size_t>(e)])]++);
+      l.technique[at] = static_cast<int32_t>(t);
+      l.amount[at] = amount[static_cast<size_t>(e)];
+    }
+  }
+  return l;
+}
+
 }  // namespace
 
 void writelp(const csvtable& techniquetable, const planningproblem& problem, outputfile& out) {
-  const array3<float>& techniques = problem.techniques;
-  const int64_t T = techniques.hi1();
-  const int64_t products = techniques.hi3() + 1;
-  const float* table = techniques.data();
-  // Technique t's layer s is the row starting at ((t - 1) * 2 + s) * products.
-  auto coefficient = [&](int64_t t, int64_t layer, int64_t j) {
-    return table[((t - 1) * 2 + layer) * products + j];
-  };
+  const model& techniques = problem.techniques;
+  const int64_t T = techniques.T();
+  const int64_t products = techniques.products;
+  // Each layer product by product, techniques upwards: layer 0 the
+  // outputs, layer 1 the inputs (stored negated).
+  const productlayer bylayer[2] = {byproduct(T, products, techniques.outputstart,
+                                             techniques.outputproduct, techniques.outputamount),
+                                   byproduct(T, products, techniques.inputstart,
+                                             techniques.inputproduct, techniques.inputamount)};
 
   out.write("\\ The planning problem of ostrel: the largest L for which a plan within the\n"
             "\\ stocks makes at least L x target of every product with a positive target.\n");
@@ -58,8 +88,10 @@ void writelp(const csvtable& techniquetable, const planningproblem& problem, out
   auto constraint = [&](const std::string& row, int64_t layer, int64_t j, const std::string& last) {
     std::string line = " " + row + ":";
     int terms = 0;
-    for (int64_t t = 1; t <= T; t++) {
-      float c = coefficient(t, layer, j);
+    const productlayer& l = bylayer[layer];
+    for (int64_t e = l.start[static_cast<size_t>(j)]; e < l.start[static_cast<size_t>(j) + 1]; e++) {
+      const int64_t t = l.technique[static_cast<size_t>(e)];
+      float c = l.amount[static_cast<size_t>(e)];
       if (c == 0.0f) continue;
       if (layer == 1) c = -c;
       if (terms > 0 && terms % kTermsPerLine == 0) {
@@ -80,8 +112,11 @@ void writelp(const csvtable& techniquetable, const planningproblem& problem, out
     constraint("target" + std::to_string(j + 1), 0, j, last + " >= 0");
   }
   for (int64_t j = 0; j < products; j++) {
+    const productlayer& l = bylayer[1];
     bool used = false;
-    for (int64_t t = 1; t <= T && !used; t++) used = coefficient(t, 1, j) != 0.0f;
+    for (int64_t e = l.start[static_cast<size_t>(j)]; e < l.start[static_cast<size_t>(j) + 1] && !used; e++) {
+      used = l.amount[static_cast<size_t>(e)] != 0.0f;
+    }
     if (!used) continue;
     constraint("stock" + std::to_string(j + 1), 1, j, " <= " + shortestfloat(problem.resources[j]));
   }

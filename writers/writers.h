@@ -3,6 +3,7 @@
 #ifndef OSTREL_WRITERS_WRITERS_H_
 #define OSTREL_WRITERS_WRITERS_H_
 
+#include <limits>
 #include <string>
 
 #include "ostrel/ostrel.h"
@@ -23,9 +24,26 @@ struct optimumfigures {
   // The line that says why there is no optimum, naming the cell or the
   // technique; empty when there is one.
   std::string whynone;
+  // Under the first-order optimiser, `optimum` stays empty: the run's best
+  // certified bounds, its plan and prices are here instead.
+  bool firstorder = false;
+  pdhgoptimum bounds;
+  // Under the method with --explain: the bound on the optimum that the
+  // plan's own valuations prove (NaN when there is none to compute), and
+  // whether the simplex was left out because the model has more than
+  // kSimplexProducts products.
+  double valuationbound = std::numeric_limits<double>::quiet_NaN();
+  bool toolarge = false;
 
-  bool certified() const { return computed && failure.ok(); }
+  bool certified() const { return computed && failure.ok() && !firstorder; }
+  bool bounded() const { return computed && failure.ok() && firstorder; }
 };
+
+// Above this many products --explain under the method does not run the
+// simplex (about 30 s with the robust dual simplex at 43,000 products, and
+// growing as the 2.5th power of the size): the bound from the plan's own
+// valuations stands in for the optimum.
+constexpr int64_t kSimplexProducts = 20000;
 
 // Appends the six-line report to `out`: "intensities", the technique names,
 // their intensities, "odvs", the product names, their valuations.  On a

@@ -1,0 +1,196 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "pdhg/boundedsum.h"
+#include "pdhg/pdhg.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// What the bound needs of one technique: its outputs at the weights
+// (rounded up), its inputs at the prices (rounded down), and the most it
+// can run within the stocks (rounded up; infinite when no stock caps it).
+struct techniqueterms {
+  double outputs, inputs, most;
+};
+
+// The k in [lo, hi] at which k S + sum max(0, O - k I) most is least: the
+// function is convex and piecewise linear, its slope rising by |I| most at
+// each breakpoint O / I; of a flat stretch, its highest k, so that the
+// prices carry the bound.  Only the choice; the bound is formed after.
+double bestk(const std::vector<techniqueterms>& terms, double stockvalue, double lo, double hi) {
+  double slope = stockvalue;
+  std::vector<std::pair<double, double>> events;  // breakpoint, rise of the slope
+  for (const techniqueterms& t : terms) {
+    if (!std::isfinite(t.most) || t.inputs == 0.0) continue;
+    const double rise = std::fabs(t.inputs) * t.most;
+    const double breakpoint = t.outputs / t.inputs;
+    const bool activeatlo = t.outputs - lo * t.inputs > 0.0;
+    if (activeatlo) slope -= t.inputs * t.most;
+    if (breakpoint > lo && breakpoint < hi && (t.inputs > 0.0) == activeatlo) {
+      events.push_back({breakpoint, rise});
+    }
+  }
+  if (slope > 0.0) return lo;
+  std::sort(events.begin(), events.end());
+  for (const auto& [k, rise] : events) {
+    slope += rise;
+    if (slope > 0.0) return k;
+  }
+  return std::isfinite(hi) ? hi : lo;
+}
+
+// Per row: whether a stock row caps each technique that uses it: when no
+// technique gives any of it back.
+std::vector<char> cappingrows(const planninglp& lp) {
+  std::vector<char> caps(static_cast<size_t>(lp.rows()), 1);
+  const int32_t entries = lp.start[static_cast<size_t>(lp.techniques)];
+  for (int32_t e = 0; e < entries; e++) {
+    if (lp.value[static_cast<size_t>(e)] < 0.0f) caps[static_cast<size_t>(lp.row[static_cast<size_t>(e)])] = 0;
+  }
+  return caps;
+}
+
+// The most technique `t` (counted from 0) can run, rounded up: the least
+// stock / input over the capping stocks it uses; infinite when none caps it.
+double mostof(const planninglp& lp, const std::vector<char>& caps, int64_t t) {
+  double most = kInfinity;
+  for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+    const int32_t r = lp.row[static_cast<size_t>(e)];
+    const double a = lp.value[static_cast<size_t>(e)];
+    const double stock = lp.rowbound[static_cast<size_t>(r)];
+    if (!lp.istargetrow(r) && caps[static_cast<size_t>(r)] && a > 0.0 && stock >= 0.0) {
+      most = std::min(most, divideup(stock, a));
+    }
+  }
+  return most;
+}
+
+}  // namespace
+
+pricebound boundfromcapacities(const planninglp& lp) {
+  pricebound b;
+  b.upper = kInfinity;
+  const std::vector<char> caps = cappingrows(lp);
+  std::vector<boundedsum> made(static_cast<size_t>(lp.targetrows));
+  std::vector<char> uncapped(static_cast<size_t>(lp.targetrows), 0);
+  for (int64_t t = 0; t < lp.techniques; t++) {
+    const double most = mostof(lp, caps, t);
+    for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+      const int32_t r = lp.row[static_cast<size_t>(e)];
+      if (!lp.istargetrow(r)) continue;
+      const double a = lp.value[static_cast<size_t>(e)];
+      if (!std::isfinite(most)) {
+        uncapped[static_cast<size_t>(r)] |= static_cast<char>(a > 0.0);
+      } else {
+        made[static_cast<size_t>(r)].add(multiplyup(a, most));
+      }
+    }
+  }
+  for (int64_t r = 0; r < lp.targetrows; r++) {
+    if (uncapped[static_cast<size_t>(r)]) continue;
+    const double upper = std::max(0.0, divideup(made[static_cast<size_t>(r)].up(), lp.rowbound[static_cast<size_t>(r)]));
+    if (upper < b.upper) {
+      b.upper = upper;
+      b.weight = lp.rowbound[static_cast<size_t>(r)];
+    }
+  }
+  return b;
+}
+
+pricebound boundfromprices(const planninglp& lp, const std::vector<float>& prices) {
+  pricebound b;
+  b.upper = kInfinity;
+  // A price below 0 (or not a number) counts as 0.
+  auto price = [&](int64_t r) {
+    const float p = prices[static_cast<size_t>(r)];
+    return p > 0.0f ? static_cast<double>(p) : 0.0;
+  };
+  boundedsum weight;
+  for (int64_t r = 0; r < lp.targetrows; r++) weight.add(lp.rowbound[static_cast<size_t>(r)] * price(r));
+  b.weight = weight.down();
+  if (!(b.weight > 0.0)) return b;
+  boundedsum stockvalue;
+  for (int64_t r = lp.targetrows; r < lp.rows(); r++) {
+    stockvalue.add(lp.rowbound[static_cast<size_t>(r)] * price(r));
+  }
+  const double s = stockvalue.up();
+
+  const std::vector<char> caps = cappingrows(lp);
+  std::vector<techniqueterms> terms(static_cast<size_t>(lp.techniques));
+  double lo = 0.0, hi = kInfinity;
+  for (int64_t t = 0; t < lp.techniques; t++) {
+    boundedsum outputs, inputs;
+    const double most = mostof(lp, caps, t);
+    for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+      const int32_t r = lp.row[static_cast<size_t>(e)];
+      const double term = static_cast<double>(lp.value[static_cast<size_t>(e)]) * price(r);
+      if (lp.istargetrow(r)) {
+        outputs.add(term);
+      } else {
+        inputs.add(term);
+      }
+    }
+    techniqueterms& tt = terms[static_cast<size_t>(t)];
+    tt = {outputs.up(), inputs.down(), most};
+    if (std::isfinite(most)) continue;
+    // Uncapped: k alone must cover it, O <= k I.
+    if (tt.outputs > 0.0) {
+      if (!(tt.inputs > 0.0)) return b;
+      lo = std::max(lo, divideup(tt.outputs, tt.inputs));
+    } else if (tt.inputs < 0.0) {
+      hi = std::min(hi, rounddown(tt.outputs / tt.inputs));
+    }
+  }
+  if (lo > hi) return b;
+  const double k = bestk(terms, s, lo, hi);
+  b.k = k;
+  // L weight <= k S + sum over capped techniques of max(0, O - k I) most,
+  // every step rounded up.
+  double total = multiplyup(k, s);
+  for (const techniqueterms& tt : terms) {
+    if (!std::isfinite(tt.most)) continue;
+    const double excess = addup(tt.outputs, -multiplydown(k, tt.inputs));
+    if (excess > 0.0) total = addup(total, multiplyup(excess, tt.most));
+  }
+  // Below 0 no plan exists at all (L >= 0 would give L weight < 0), so 0
+  // bounds it vacuously.
+  b.upper = total > 0.0 ? divideup(total, b.weight) : 0.0;
+  return b;
+}
+
+pricebound boundfromvaluations(const planninglp& lp, const array1<float>& valuations) {
+  std::vector<float> prices(static_cast<size_t>(lp.rows()));
+  for (int64_t r = 0; r < lp.rows(); r++) {
+    prices[static_cast<size_t>(r)] = valuations[lp.rowproduct[static_cast<size_t>(r)]];
+  }
+  return boundfromprices(lp, prices);
+}
+
+double provenlevel(const planninglp& lp, const array1<float>& intensities) {
+  if (lp.targetrows == 0) return 0.0;
+  std::vector<boundedsum> made(static_cast<size_t>(lp.targetrows));
+  for (int64_t t = 1; t <= lp.techniques; t++) {
+    const double x = intensities[t];
+    if (x == 0.0) continue;
+    const size_t c = static_cast<size_t>(t - 1);
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const int32_t r = lp.row[static_cast<size_t>(e)];
+      if (lp.istargetrow(r)) made[static_cast<size_t>(r)].add(lp.value[static_cast<size_t>(e)] * x);
+    }
+  }
+  double level = std::numeric_limits<double>::infinity();
+  for (int64_t r = 0; r < lp.targetrows; r++) {
+    const double out = made[static_cast<size_t>(r)].down();
+    level = std::min(level, rounddown(out / lp.rowbound[static_cast<size_t>(r)]));
+  }
+  return std::max(level, 0.0);
+}
+
+}  // namespace ostrel

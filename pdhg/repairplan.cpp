@@ -1,0 +1,66 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "pdhg/pdhg.h"
+
+namespace ostrel {
+
+namespace {
+
+// What `plan` uses of each stock row, summed in double.
+std::vector<double> stockuse(const planninglp& lp, const std::vector<double>& plan) {
+  std::vector<double> used(static_cast<size_t>(lp.rows()), 0.0);
+  for (int64_t t = 0; t < lp.techniques; t++) {
+    const double xt = plan[static_cast<size_t>(t)];
+    if (xt == 0.0) continue;
+    for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+      const int32_t r = lp.row[static_cast<size_t>(e)];
+      if (!lp.istargetrow(r)) used[static_cast<size_t>(r)] += lp.value[static_cast<size_t>(e)] * xt;
+    }
+  }
+  return used;
+}
+
+}  // namespace
+
+bool repairplan(const planninglp& lp, const std::vector<double>& x, array1<float>& intensities) {
+  std::vector<double> plan(static_cast<size_t>(lp.techniques));
+  for (int64_t t = 0; t < lp.techniques; t++) plan[static_cast<size_t>(t)] = std::max(0.0, x[static_cast<size_t>(t)]);
+  // Each technique scaled down by the worst overdraft among the stocks it
+  // uses: no stock is then overdrawn, and each technique keeps at least
+  // the share that scaling the whole plan would leave it.
+  std::vector<double> used = stockuse(lp, plan);
+  std::vector<double> share(static_cast<size_t>(lp.rows()), 1.0);
+  for (int64_t r = lp.targetrows; r < lp.rows(); r++) {
+    const double stock = lp.rowbound[static_cast<size_t>(r)];
+    const double u = used[static_cast<size_t>(r)];
+    if (u > stock) share[static_cast<size_t>(r)] = stock > 0.0 ? stock / u : 0.0;
+  }
+  for (int64_t t = 0; t < lp.techniques; t++) {
+    double f = 1.0;
+    for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+      const int32_t r = lp.row[static_cast<size_t>(e)];
+      if (!lp.istargetrow(r) && lp.value[static_cast<size_t>(e)] > 0.0f) f = std::min(f, share[static_cast<size_t>(r)]);
+    }
+    plan[static_cast<size_t>(t)] *= f;
+  }
+  // Then the whole plan scaled up until its tightest positive stock is used up.
+  used = stockuse(lp, plan);
+  double scale = std::numeric_limits<double>::infinity();
+  for (int64_t r = lp.targetrows; r < lp.rows(); r++) {
+    const double stock = lp.rowbound[static_cast<size_t>(r)];
+    const double u = used[static_cast<size_t>(r)];
+    if (stock > 0.0 && u > 0.0) scale = std::min(scale, stock / u);
+  }
+  if (std::isfinite(scale)) {
+    for (double& v : plan) v *= scale;
+  }
+  if (roundplan(lp, plan, intensities)) return true;
+  intensities = array1<float>("intensities", 1, lp.techniques);
+  for (int64_t t = 1; t <= lp.techniques; t++) intensities[t] = 0.0f;
+  return false;
+}
+
+}  // namespace ostrel

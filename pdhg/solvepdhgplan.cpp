@@ -1,0 +1,76 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "pdhg/pdhg.h"
+
+namespace ostrel {
+
+double relativegap(double lower, double upper) {
+  if (upper == 0.0 && lower == 0.0) return 0.0;
+  if (!std::isfinite(upper) || !(upper > 0.0)) return std::numeric_limits<double>::infinity();
+  return std::max(0.0, (upper - lower) / upper);
+}
+
+void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum& optimum) {
+  optimum = pdhgoptimum();
+  optimum.upper = std::numeric_limits<double>::infinity();
+  optimum.intensities = array1<float>("intensities", 1, lp.techniques);
+  for (int64_t t = 1; t <= lp.techniques; t++) optimum.intensities[t] = 0.0f;
+  std::vector<float> bestprices(static_cast<size_t>(lp.rows()), 0.0f);
+  // The stocks' capacities alone may already prove the best there is (a
+  // level of 0), at no prices.  The valuations come from the best bound
+  // from prices all the same.
+  const pricebound capacities = boundfromcapacities(lp);
+  pricebound best;
+  best.upper = std::numeric_limits<double>::infinity();
+
+  std::vector<float> prices(static_cast<size_t>(lp.rows()));
+  array1<float> plan;
+  auto check = [&](const leveliterate& it) {
+    // The duals, scaled so that the targets weigh 1 (the bound does not
+    // depend on their scale, but floats keep their precision near 1).
+    double weight = 0.0;
+    for (int64_t r = 0; r < lp.targetrows; r++) {
+      weight += lp.rowbound[static_cast<size_t>(r)] * it.y[static_cast<size_t>(r)];
+    }
+    if (weight > 0.0) {
+      for (int64_t r = 0; r < lp.rows(); r++) {
+        prices[static_cast<size_t>(r)] = static_cast<float>(it.y[static_cast<size_t>(r)] / weight);
+      }
+      const pricebound b = boundfromprices(lp, prices);
+      if (b.upper < best.upper) {
+        best = b;
+        bestprices = prices;
+      }
+    }
+    if (repairplan(lp, it.x, plan)) {
+      const double level = provenlevel(lp, plan);
+      if (level > optimum.lower) {
+        optimum.lower = level;
+        optimum.intensities = plan;
+      }
+    }
+    return relativegap(optimum.lower, std::min(best.upper, capacities.upper)) <= request.gap;
+  };
+  if (relativegap(0.0, capacities.upper) > request.gap) {
+    optimum.stats = runpdhg(stocklevelprogram(lp), request.limits, check);
+  }
+
+  optimum.upper = std::min(best.upper, capacities.upper);
+  optimum.gap = relativegap(optimum.lower, optimum.upper);
+  optimum.reached = optimum.gap <= request.gap;
+  optimum.valuations = array1<float>("valuations", 0, lp.products - 1);
+  for (int64_t j = 0; j < lp.products; j++) optimum.valuations[j] = 0.0f;
+  if (std::isfinite(best.upper) && best.weight > 0.0) {
+    const double factor = 1.0 / best.weight;
+    for (int64_t r = lp.targetrows; r < lp.rows(); r++) {
+      const float p = bestprices[static_cast<size_t>(r)];
+      optimum.valuations[lp.rowproduct[static_cast<size_t>(r)]] =
+          p > 0.0f ? static_cast<float>(static_cast<double>(p) * factor) : 0.0f;
+    }
+  }
+}
+
+}  // namespace ostrel
