@@ -8,12 +8,12 @@
 #include "ostrel/ostrel.h"
 #include "longtables/longtables.h"
 #include "program/commandline.h"
-#include "program/longtowide.h"
 #include "program/program.h"
 #include "pdhg/pdhg.h"
 #include "program/rf.h"
 #include "program/terminalprogress.h"
 #include "setup/csvtable.h"
+#include "setup/modelnames.h"
 #include "setup/planfigures.h"
 #include "setup/planguards.h"
 #include "setup/planningproblem.h"
@@ -45,16 +45,12 @@ std::string lastline(const std::string& text) {
 
 // The optimiser's line for a refused model, naming the technique or the
 // product concerned by its header in the technique table.
-std::string invalidmodelline(const invalidmodel& e, const csvtable& techniquetable) {
+std::string invalidmodelline(const invalidmodel& e, const modelnames& names) {
   std::optional<std::string> name;
   if (e.why == invalidmodel::reason::nooutput) {
-    const array1<cellref>& names = techniquetable.colheaders;
-    if (e.technique >= names.lo() && e.technique <= names.hi()) {
-      name = headertext(techniquetable.tree, names[e.technique]);
-    }
+    if (e.technique >= 1 && e.technique <= names.techniques()) name = names.technique(e.technique);
   } else if (e.why == invalidmodel::reason::firsttarget) {
-    const array1<cellref>& names = techniquetable.rowheaders;
-    if (names.hi() >= 1) name = headertext(techniquetable.tree, names[1]);
+    if (names.products() >= 1) name = names.product(0);
   }
   return e.line(name);
 }
@@ -95,6 +91,160 @@ double methodvaluationbound(const planninglp& program, const planningproblem& pr
   return boundfromvaluations(program, valuations).upper;
 }
 
+// Plans `problem`, set up from tables whose techniques and products
+// `names` names, and appends the report to `out`: planandreport after the
+// warnings about the tables themselves.
+int planmodel(planningproblem& problem, const modelnames& names, std::string& out,
+              warninglog* warnings, const runoptions& options, std::string* writefailure) {
+  if (!options.tablesdir.empty()) {
+    std::string why;
+    if (!writelongtables(names, problem, options.tablesdir, why)) {
+      if (writefailure != nullptr) *writefailure = "ostrel: cannot write long tables: " + why;
+      return kExitWriteFailed;
+    }
+  }
+  const bool simplex = options.optimiser == optimiserchoice::simplex;
+  const bool firstorder = options.optimiser == optimiserchoice::pdhg;
+  // The optimisers of the linear program, as against the method's.
+  const bool linear = simplex || firstorder;
+  if (!linear) {
+    optimiser =
+        options.optimiser == optimiserchoice::ostrels ? optimisers::ostrels : optimisers::elvards;
+  }
+  // What the plan makes and uses is measured on the table as read: the
+  // run gives the table back only up to rounding.  The zero-output warning
+  // alone needs only the outputs, which take little memory; the inputs are
+  // kept only for the figures the user asked for.
+  const bool figuresasked = options.explain || options.format == outputformat::json;
+  const bool measure = warnings != nullptr || figuresasked;
+  asreadmodel kept;
+  runresult result;
+  optimumfigures lp;
+  // The method's run under --explain: the program its valuations are
+  // bounded on, built from the tables as read.
+  planninglp methodprogram;
+  bool methodbounded = false;
+  try {
+    // The models each optimiser takes: the linear program is written from
+    // the model as read, so only once it passes those checks, and before
+    // the run.
+    if (linear) {
+      checkcounts(problem.techniques, problem.targets, problem.resources);
+      // Without an LP file the solve itself refuses the model, with the
+      // same line.
+      if (!options.lpfile.empty()) {
+        const optimumfigures refused = refuseoptimum(names, problem);
+        if (!refused.failure.ok()) {
+          appendfailure(out, refused.whynone);
+          return kExitInvalidModel;
+        }
+      }
+    } else {
+      // What single precision cannot plan is refused before the run.
+      checkmodel(problem.techniques, problem.targets, problem.resources, problem.multipliers,
+                 problem.intensities);
+      const optimumfigures refused = refusemethodmodel(names, problem);
+      if (!refused.failure.ok()) {
+        appendfailure(out, refused.whynone);
+        return kExitInvalidModel;
+      }
+      checktargetratios(names, problem.targets);
+    }
+    if (!options.lpfile.empty()) {
+      outputfile lpfile(options.lpfile);
+      if (lpfile.ok()) writelp(names, problem, lpfile);
+      if (!lpfile.finish()) {
+        if (writefailure != nullptr) {
+          *writefailure = "ostrel: cannot write " + options.lpfile + ": " + lpfile.error();
+        }
+        return kExitWriteFailed;
+      }
+    }
+    // The linear program is solved from the tables as read, so before the
+    // method's run, which gives them back only up to rounding.
+    const int64_t products = problem.techniques.products;
+    if (simplex || (options.explain && !linear && products <= kSimplexProducts)) {
+      lpsettings settings = options.simplex;
+      settings.phase2 = simplex;
+      lp = solveoptimum(names, problem, settings);
+    } else if (firstorder) {
+      lp = solvefirstorder(names, problem, options.pdhg);
+    } else if (options.explain) {
+      lp.toolarge = true;
+    }
+    if (options.explain && !linear) {
+      methodbounded =
+          buildplanninglp(problem.techniques, problem.targets, problem.resources, methodprogram)
+              .ok();
+    }
+    if (firstorder) {
+      if (!lp.failure.ok()) {
+        appendfailure(out, lp.whynone);
+        return kExitInvalidModel;
+      }
+      problem.intensities = lp.bounds.intensities;
+      problem.multipliers = lp.bounds.valuations;
+      result.steps = lp.bounds.stats.iterations;
+      if (measure) kept = keepasread(problem, figuresasked);
+    } else if (simplex) {
+      if (!lp.failure.ok()) {
+        appendfailure(out, lp.whynone);
+        return lp.failure.invalidmodel() ? kExitInvalidModel : kExitNoCertifiedOptimum;
+      }
+      problem.intensities = lp.optimum.intensities;
+      problem.multipliers = lp.optimum.valuations;
+      result.steps = lp.optimum.iterations;
+      if (measure) kept = keepasread(problem, figuresasked);
+    } else {
+      if (measure) kept = keepasread(problem, figuresasked);
+      const array1<float> stocks = problem.resources;
+      ostrelmethod(problem.techniques, problem.targets, problem.resources, problem.multipliers,
+                   problem.intensities, &result);
+      // The last guard, on the plan as it would be printed.
+      checkplan(names, stocks, problem);
+      if (methodbounded) lp.valuationbound = methodvaluationbound(methodprogram, problem);
+    }
+  } catch (const invalidmodel& e) {
+    appendfailure(out, invalidmodelline(e, names));
+    return kExitInvalidModel;
+  } catch (const unplannable& e) {
+    appendfailure(out, e.what());
+    return kExitInvalidModel;
+  } catch (const initialsearchfailed& e) {
+    appendfailure(out, e.what());
+    if (warnings != nullptr) {
+      warnstarvedproducts(names, problem, e.starved, e.lastattempt, *warnings);
+    }
+    return kExitNoInitialMultipliers;
+  }
+  if (!measure) {
+    writereport(names, problem, out);
+    return kExitOk;
+  }
+  const planfigures figures = measureplan(kept, problem, linear);
+  if (linear) {
+    // The method's count of equated products, on the plan as measured:
+    // the products with a target whose level is within 0.001 of the least.
+    result.targetproducts = static_cast<int64_t>(figures.bylevel.size());
+    for (int64_t j : figures.bylevel) {
+      result.equatedproducts += figures.level[j] - figures.planlevel <= 0.001f;
+    }
+  }
+  const finishedrun run{names, problem, figures, result, options, lp};
+  if (options.format == outputformat::json) {
+    writejson(run, out);
+  } else {
+    writereport(names, problem, out);
+    if (options.explain) writeexplanation(run, out);
+  }
+  if (warnings != nullptr) {
+    warnzerooutput(names, problem, figures, *warnings);
+    warnnegativeintensities(names, problem, *warnings);
+    if (firstorder) warngapnotreached(lp.bounds, options.pdhg, *warnings);
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int planandreport(csvtable& techniquetable, const csvtable& targettable,
@@ -111,150 +261,16 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       warnsharednames(techniquetable, *warnings);
       if (!options.longtables) warnutf8names(techniquetable, *warnings);
     }
-    if (!options.tablesdir.empty()) {
-      std::string why;
-      if (!writelongtables(techniquetable, problem, options.tablesdir, why)) {
-        if (writefailure != nullptr) *writefailure = "ostrel: cannot write long tables: " + why;
-        return kExitWriteFailed;
-      }
-    }
-    const bool simplex = options.optimiser == optimiserchoice::simplex;
-    const bool firstorder = options.optimiser == optimiserchoice::pdhg;
-    // The optimisers of the linear program, as against the method's.
-    const bool linear = simplex || firstorder;
-    if (!linear) {
-      optimiser = options.optimiser == optimiserchoice::ostrels ? optimisers::ostrels
-                                                                : optimisers::elvards;
-    }
-    // What the plan makes and uses is measured on the table as read: the
-    // run gives the table back only up to rounding.  The zero-output warning
-    // alone needs only the outputs, which take little memory; the inputs are
-    // kept only for the figures the user asked for.
-    const bool figuresasked = options.explain || options.format == outputformat::json;
-    const bool measure = warnings != nullptr || figuresasked;
-    asreadmodel kept;
-    runresult result;
-    optimumfigures lp;
-    // The method's run under --explain: the program its valuations are
-    // bounded on, built from the tables as read.
-    planninglp methodprogram;
-    bool methodbounded = false;
-    try {
-      // The models each optimiser takes: the linear program is written from
-      // the model as read, so only once it passes those checks, and before
-      // the run.
-      if (linear) {
-        checkcounts(problem.techniques, problem.targets, problem.resources);
-        // Without an LP file the solve itself refuses the model, with the
-        // same line.
-        if (!options.lpfile.empty()) {
-          const optimumfigures refused = refuseoptimum(techniquetable, problem);
-          if (!refused.failure.ok()) {
-            appendfailure(out, refused.whynone);
-            return kExitInvalidModel;
-          }
-        }
-      } else {
-        // What single precision cannot plan is refused before the run.
-        checkmodel(problem.techniques, problem.targets, problem.resources, problem.multipliers,
-                   problem.intensities);
-        const optimumfigures refused = refusemethodmodel(techniquetable, problem);
-        if (!refused.failure.ok()) {
-          appendfailure(out, refused.whynone);
-          return kExitInvalidModel;
-        }
-        checktargetratios(techniquetable, problem.targets);
-      }
-      if (!options.lpfile.empty()) {
-        outputfile lpfile(options.lpfile);
-        if (lpfile.ok()) writelp(techniquetable, problem, lpfile);
-        if (!lpfile.finish()) {
-          if (writefailure != nullptr) {
-            *writefailure = "ostrel: cannot write " + options.lpfile + ": " + lpfile.error();
-          }
-          return kExitWriteFailed;
-        }
-      }
-      // The linear program is solved from the tables as read, so before the
-      // method's run, which gives them back only up to rounding.
-      const int64_t products = problem.techniques.products;
-      if (simplex || (options.explain && !linear && products <= kSimplexProducts)) {
-        lpsettings settings = options.simplex;
-        settings.phase2 = simplex;
-        lp = solveoptimum(techniquetable, problem, settings);
-      } else if (firstorder) {
-        lp = solvefirstorder(techniquetable, problem, options.pdhg);
-      } else if (options.explain) {
-        lp.toolarge = true;
-      }
-      if (options.explain && !linear) {
-        methodbounded = buildplanninglp(problem.techniques, problem.targets, problem.resources,
-                                        methodprogram).ok();
-      }
-      if (firstorder) {
-        if (!lp.failure.ok()) {
-          appendfailure(out, lp.whynone);
-          return kExitInvalidModel;
-        }
-        problem.intensities = lp.bounds.intensities;
-        problem.multipliers = lp.bounds.valuations;
-        result.steps = lp.bounds.stats.iterations;
-        if (measure) kept = keepasread(problem, figuresasked);
-      } else if (simplex) {
-        if (!lp.failure.ok()) {
-          appendfailure(out, lp.whynone);
-          return lp.failure.invalidmodel() ? kExitInvalidModel : kExitNoCertifiedOptimum;
-        }
-        problem.intensities = lp.optimum.intensities;
-        problem.multipliers = lp.optimum.valuations;
-        result.steps = lp.optimum.iterations;
-        if (measure) kept = keepasread(problem, figuresasked);
-      } else {
-        if (measure) kept = keepasread(problem, figuresasked);
-        const array1<float> stocks = problem.resources;
-        ostrelmethod(problem.techniques, problem.targets, problem.resources,
-                     problem.multipliers, problem.intensities, &result);
-        // The last guard, on the plan as it would be printed.
-        checkplan(techniquetable, stocks, problem);
-        if (methodbounded) lp.valuationbound = methodvaluationbound(methodprogram, problem);
-      }
-    } catch (const invalidmodel& e) {
-      appendfailure(out, invalidmodelline(e, techniquetable));
-      return kExitInvalidModel;
-    } catch (const unplannable& e) {
-      appendfailure(out, e.what());
-      return kExitInvalidModel;
-    } catch (const initialsearchfailed& e) {
-      appendfailure(out, e.what());
-      if (warnings != nullptr) warnstarvedproducts(techniquetable, problem, e.starved, e.lastattempt, *warnings);
-      return kExitNoInitialMultipliers;
-    }
-    if (!measure) {
-      writereport(techniquetable, problem, out);
-      return kExitOk;
-    }
-    const planfigures figures = measureplan(kept, problem, linear);
-    if (linear) {
-      // The method's count of equated products, on the plan as measured:
-      // the products with a target whose level is within 0.001 of the least.
-      result.targetproducts = static_cast<int64_t>(figures.bylevel.size());
-      for (int64_t j : figures.bylevel) {
-        result.equatedproducts += figures.level[j] - figures.planlevel <= 0.001f;
-      }
-    }
-    const finishedrun run{techniquetable, problem, figures, result, options, lp};
-    if (options.format == outputformat::json) {
-      writejson(run, out);
-    } else {
-      writereport(techniquetable, problem, out);
-      if (options.explain) writeexplanation(run, out);
-    }
-    if (warnings != nullptr) {
-      warnzerooutput(techniquetable, problem, figures, *warnings);
-      warnnegativeintensities(techniquetable, problem, *warnings);
-      if (firstorder) warngapnotreached(lp.bounds, options.pdhg, *warnings);
-    }
-    return kExitOk;
+    return planmodel(problem, techniquetable, out, warnings, options, writefailure);
+  });
+}
+
+int planlongmodel(longmodel& read, std::string& out, warninglog* warnings,
+                  const runoptions& options, std::string* writefailure) {
+  return withfailures(out, [&]() {
+    planningproblem problem = setuplongproblem(read);
+    const modelnames names(std::move(read.techniques), std::move(read.products));
+    return planmodel(problem, names, out, warnings, options, writefailure);
   });
 }
 
@@ -313,12 +329,13 @@ int runprogram(int argc, char** argv) {
   int status = withfailures(out, [&]() {
     try {
       if (cl.longtables) {
-        loadlongtables(args, techniquetable, targettable, resourcetable);
-      } else {
-        rf(1, args, techniquetable);
-        rf(2, args, targettable);
-        rf(3, args, resourcetable);
+        auto path = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
+        longmodel read = readlongtables(path(1), path(2), path(3));
+        return planlongmodel(read, out, &warnings, options, &writefailure);
       }
+      rf(1, args, techniquetable);
+      rf(2, args, targettable);
+      rf(3, args, resourcetable);
     } catch (const loadfailure& e) {
       appendfailure(out, e.what());
       return kExitLoadFailed;

@@ -3,6 +3,7 @@
 
 #include "pdhg/pdhg.h"
 #include "program/program.h"
+#include "setup/planguards.h"
 #include "setup/planningproblem.h"
 #include "writers/writers.h"
 
@@ -10,19 +11,10 @@ namespace ostrel {
 
 namespace {
 
-std::string named(const char* what, int64_t number, const array1<cellref>& names,
-                  const csvtable& table, int64_t header) {
-  std::string s = std::string(what) + " " + std::to_string(number);
-  if (header >= names.lo() && header <= names.hi()) {
-    s += " (" + headertext(table.tree, names[header]) + ")";
-  }
-  return s;
-}
-
 // The line that says why `f` leaves no optimum.
-std::string whynone(const lpfailure& f, const csvtable& table) {
-  const std::string product = named("product", f.product + 1, table.rowheaders, table, f.product + 1);
-  const std::string technique = named("technique", f.technique, table.colheaders, table, f.technique);
+std::string whynone(const lpfailure& f, const modelnames& names) {
+  const std::string product = productnamed(names, f.product);
+  const std::string technique = techniquenamed(names, f.technique);
   const std::string value = shortestfloat(f.value);
   switch (f.what) {
     case lpfailure::kind::none:
@@ -57,26 +49,26 @@ std::string whynone(const lpfailure& f, const csvtable& table) {
 
 }  // namespace
 
-optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem) {
+optimumfigures refuseoptimum(const modelnames& names, const planningproblem& problem) {
   optimumfigures lp;
   lp.failure = refuseplanninglp(problem.techniques, problem.targets, problem.resources);
-  lp.whynone = whynone(lp.failure, techniquetable);
+  lp.whynone = whynone(lp.failure, names);
   return lp;
 }
 
-optimumfigures solvefirstorder(const csvtable& techniquetable, const planningproblem& problem,
+optimumfigures solvefirstorder(const modelnames& names, const planningproblem& problem,
                                const pdhgrequest& request) {
   optimumfigures lp;
   lp.computed = true;
   lp.firstorder = true;
   planninglp program;
   lp.failure = buildplanninglp(problem.techniques, problem.targets, problem.resources, program);
-  lp.whynone = whynone(lp.failure, techniquetable);
+  lp.whynone = whynone(lp.failure, names);
   if (lp.failure.ok()) solvepdhgplan(program, request, lp.bounds);
   return lp;
 }
 
-optimumfigures refusemethodmodel(const csvtable& techniquetable, const planningproblem& problem) {
+optimumfigures refusemethodmodel(const modelnames& names, const planningproblem& problem) {
   // A stock of +inf is a stock without limit to the method: checked as the
   // largest float, so that it passes and the cells after it are checked.
   array1<float> stocks("stocks", problem.resources.lo(), problem.resources.hi());
@@ -91,17 +83,17 @@ optimumfigures refusemethodmodel(const csvtable& techniquetable, const planningp
   if (lp.failure.what == lpfailure::kind::negativestock || lp.failure.what == lpfailure::kind::notarget) {
     lp.failure = lpfailure();
   }
-  lp.whynone = whynone(lp.failure, techniquetable);
+  lp.whynone = whynone(lp.failure, names);
   return lp;
 }
 
-optimumfigures solveoptimum(const csvtable& techniquetable, const planningproblem& problem,
+optimumfigures solveoptimum(const modelnames& names, const planningproblem& problem,
                             const lpsettings& settings) {
   optimumfigures lp;
   lp.computed = true;
   lp.failure = solveplanninglp(problem.techniques, problem.targets, problem.resources, settings,
                                lp.optimum);
-  lp.whynone = whynone(lp.failure, techniquetable);
+  lp.whynone = whynone(lp.failure, names);
   return lp;
 }
 

@@ -21,8 +21,8 @@ const char kTechniques[] =
     "technique,product,uses,makes\n"
     "b\xC3\xA4kerei,flour,0.8,\n"
     "b\xC3\xA4kerei,\"br\xC3\xB6t, wei\xC3\x9F\",,1\n"
-    "mill,flour,,2\n"
-    "mill,grain,1,\n";
+    "mill \xE2\x80\x94 \xE6\xB0\xB4,flour,,2\n"
+    "mill \xE2\x80\x94 \xE6\xB0\xB4,grain,1,\n";
 const char kTargets[] = "product,target\n\"br\xC3\xB6t, wei\xC3\x9F\",10\n";
 const char kStocks[] = "product,stock\n\"br\xC3\xB6t, wei\xC3\x9F\",0\nflour,8\ngrain,100\n";
 
@@ -32,9 +32,34 @@ TEST(ProgramLongTables, NamesComeOutAsTheirBytes) {
                                                dir.write("g.csv", kTargets),
                                                dir.write("s.csv", kStocks)});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out.substr(0, r.out.find("\n,", 12)), "intensities\n,b\xC3\xA4kerei,mill");
+  EXPECT_EQ(r.out.substr(0, r.out.find("\n,", 12)), "intensities\n,b\xC3\xA4kerei,mill \xE2\x80\x94 \xE6\xB0\xB4");
   EXPECT_NE(r.out.find("odvs\n,br\xC3\xB6t, wei\xC3\x9F,flour,grain\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
+}
+
+// 4000 techniques, each making its own product from one shared stock: a
+// few thousand rows as long tables, 32 million cells as a dense table.
+TEST(ProgramLongTables, PlansAModelByItsEntries) {
+  const int n = 4000;
+  std::string techniques = "technique,product,uses,makes\n", targets = "product,target\n",
+              stocks = "product,stock\n";
+  for (int k = 0; k < n; ++k) {
+    const std::string t = "t" + std::to_string(k), p = "p" + std::to_string(k);
+    techniques += t + "," + p + ",,1\n" + t + ",labour,1,\n";
+    targets += p + ",1\n";
+    stocks += p + ",0\n";
+  }
+  stocks += "labour," + std::to_string(n) + "\n";
+  tempdir dir;
+  processresult r = runprocess(OSTREL_BINARY, {"--tables=long", "--optimiser=simplex",
+                                               dir.write("t.csv", techniques),
+                                               dir.write("g.csv", targets),
+                                               dir.write("s.csv", stocks)});
+  ASSERT_EQ(r.status, 0) << r.out.substr(0, 400) << r.err;
+  // Every technique runs at 1, using all the labour.
+  const size_t values = r.out.find('\n', r.out.find('\n') + 1) + 1;
+  EXPECT_EQ(r.out.substr(0, 25), "intensities\n,t0,t1,t2,t3,");
+  EXPECT_EQ(r.out.substr(values, 26), ",     1.00000,     1.00000");
 }
 
 TEST(ProgramLongTables, FailuresNameFileAndLine) {
@@ -46,17 +71,7 @@ TEST(ProgramLongTables, FailuresNameFileAndLine) {
     std::string out;  // with "DIR/" for the folder of the tables
   };
   const std::string head = "technique,product,uses,makes\n";
-  // 4000 techniques of one product each: small as long tables, past the
-  // size limit as the dense table this version plans them through.
-  std::string many = head, manystocks = "product,stock\n";
-  for (int k = 0; k < 4000; ++k) {
-    many += "t" + std::to_string(k) + ",p" + std::to_string(k) + ",,1\n";
-    manystocks += "p" + std::to_string(k) + ",1\n";
-  }
   const failure failures[] = {
-      {"dense stand-in too large", many, "product,target\np0,1\n", manystocks, {}, 4,
-       "not enough memory for the model of DIR/t.csv (4000 products, 4000 techniques), held as "
-       "a dense table in this version: it would pass the wide tables' size limit\n"},
       {"unknown product", head + "a,rye,1,1\n", kTargets, kStocks, {}, 3,
        "invalid model: DIR/t.csv:2: product 'rye' is not in the stock file DIR/s.csv\n"},
       {"negative", kTechniques, kTargets, "product,stock\nflour,-8\n", {}, 3,

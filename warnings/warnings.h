@@ -11,6 +11,7 @@
 #include "common/shownname.h"
 #include "csvfilereader/csvfilereader.h"
 #include "pdhg/pdhg.h"
+#include "setup/modelnames.h"
 
 namespace ostrel {
 
@@ -76,17 +77,17 @@ void warnnamesdisagree(const csvtable& techniquetable, const csvtable& targettab
 // certain, why it could get no output.  When `starved` is not from the
 // search's last attempt (it ended early), only the products whose reason is
 // certain are named.
-void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& problem,
+void warnstarvedproducts(const modelnames& names, const planningproblem& problem,
                          const std::vector<int64_t>& starved, bool lastattempt, warninglog& log);
 
 // After a complete run: every product with a target above 0 of which the
 // plan makes nothing (its output in `figures` not above 0).
-void warnzerooutput(const csvtable& techniquetable, const planningproblem& problem,
+void warnzerooutput(const modelnames& names, const planningproblem& problem,
                     const planfigures& figures, warninglog& log);
 
 // After a complete run: every technique the plan runs at a negative
 // intensity, that is backwards, turning its outputs into its inputs.
-void warnnegativeintensities(const csvtable& techniquetable, const planningproblem& problem,
+void warnnegativeintensities(const modelnames& names, const planningproblem& problem,
                              warninglog& log);
 
 // After a run of the first-order method that a limit stopped before it

@@ -82,7 +82,7 @@ bool writefile(const std::string& path, const std::string& text, std::string& wh
 
 }  // namespace
 
-bool writelongtables(const csvtable& techniquetable, const planningproblem& problem,
+bool writelongtables(const modelnames& names, const planningproblem& problem,
                      const std::string& dir, std::string& why) {
   const model& m = problem.techniques;
   const int64_t t_count = m.T();
@@ -97,10 +97,10 @@ bool writelongtables(const csvtable& techniquetable, const planningproblem& prob
     why = "techniques without products cannot be written as long tables";
     return false;
   }
-  std::vector<std::string> products, names;
-  for (int64_t j = 0; j < r; ++j) products.push_back(headertext(techniquetable.tree, techniquetable.rowheaders[j + 1]));
-  for (int64_t t = 1; t <= t_count; ++t) names.push_back(headertext(techniquetable.tree, techniquetable.colheaders[t]));
-  if (!keyed(products, "product", why) || !keyed(names, "technique", why)) return false;
+  std::vector<std::string> products, techniques;
+  for (int64_t j = 0; j < r; ++j) products.push_back(names.product(j));
+  for (int64_t t = 1; t <= t_count; ++t) techniques.push_back(names.technique(t));
+  if (!keyed(products, "product", why) || !keyed(techniques, "technique", why)) return false;
 
   std::string text = "technique,product,uses,makes\n";
   const modelside outputs = outputsof(m);
@@ -108,7 +108,7 @@ bool writelongtables(const csvtable& techniquetable, const planningproblem& prob
   for (int64_t t = 1; t <= t_count; ++t) {
     // The technique's outputs and inputs (stored negated) are each sorted by
     // product; they are merged so that its rows run products upwards.
-    const std::string& name = names[static_cast<size_t>(t - 1)];
+    const std::string& name = techniques[static_cast<size_t>(t - 1)];
     int64_t o = outputs.start[t], oend = outputs.start[t + 1];
     int64_t i = inputs.start[t], iend = inputs.start[t + 1];
     bool any = false;

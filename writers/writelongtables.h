@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "setup/csvtable.h"
+#include "setup/modelnames.h"
 #include "setup/planningproblem.h"
 
 namespace ostrel {
@@ -13,7 +13,7 @@ namespace ostrel {
 // Writes the model of `problem` (as set up, before any run) as
 // DIR/techniques.csv, DIR/targets.csv and DIR/resources.csv, making DIR
 // when it is missing.  Techniques and products are named as the report
-// names them from `techniquetable`'s headers, amounts in the shortest text
+// names them from `names`, amounts in the shortest text
 // that reads back as the same float; a technique's rows follow one another
 // in product order, a technique with no amount is declared by a row of
 // empty amounts for the last product, and only targets above 0 are listed.
@@ -22,9 +22,8 @@ namespace ostrel {
 // that share one, techniques without products), when the targets or stocks
 // are not one per product, when an amount is negative or not finite, or
 // when a file cannot be written (then what is written stays).
-// REQUIRES: techniquetable holds the headers of the table `problem` was set
-// up from.
-bool writelongtables(const csvtable& techniquetable, const planningproblem& problem,
+// REQUIRES: `names` names the techniques and products of `problem`.
+bool writelongtables(const modelnames& names, const planningproblem& problem,
                      const std::string& dir, std::string& why);
 
 }  // namespace ostrel
