@@ -31,6 +31,7 @@ OPTIONS = [
     ["--optimiser=simplex", "--explain"],
     ["--explain", "--lp=model.lp"],
     ["--format=json", "--optimiser=simplex", "--lp=model.lp"],
+    ["--optimiser=pdhg", "--explain"],
 ]
 
 
