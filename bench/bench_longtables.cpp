@@ -83,7 +83,7 @@ void BM_ReadLongTables(benchmark::State& state) {
   for (auto _ : state) {
     try {
       longmodel model = readlongbytes(m.techniques, m.targets, m.stocks);
-      pairs = static_cast<int64_t>(model.inputproduct.size());
+      pairs = static_cast<int64_t>(model.amounts.inputproduct.size());
     } catch (const longtableerror& e) {
       state.SkipWithError(e.what());
       break;
@@ -112,7 +112,7 @@ void BM_ReadLongFiles(benchmark::State& state) {
   for (auto _ : state) {
     try {
       ostrel::longmodel model = ostrel::readlongtables(paths[0], paths[1], paths[2]);
-      benchmark::DoNotOptimize(model.inputamount.data());
+      benchmark::DoNotOptimize(model.amounts.inputamount.data());
     } catch (const longtableerror& e) {
       state.SkipWithError(e.what());
       break;

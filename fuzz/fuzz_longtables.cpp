@@ -38,8 +38,10 @@ void checkkeys(const std::vector<std::string>& names) {
   }
 }
 
+// `sign` x each amount is above 0: inputs are stored negated.
 void checkentries(const std::vector<int64_t>& start, const std::vector<int32_t>& product,
-                  const std::vector<float>& amount, size_t techniques, size_t products) {
+                  const std::vector<float>& amount, float sign, size_t techniques,
+                  size_t products) {
   check(start.size() == techniques + 2 && start[0] == 0 && start[1] == 0 &&
             start.back() == static_cast<int64_t>(product.size()) &&
             amount.size() == product.size(),
@@ -49,7 +51,7 @@ void checkentries(const std::vector<int64_t>& start, const std::vector<int32_t>&
     for (int64_t k = start[t]; k < start[t + 1]; ++k) {
       const size_t e = static_cast<size_t>(k);
       check(product[e] >= 0 && static_cast<size_t>(product[e]) < products, "product out of range");
-      check(amount[e] > 0.0f && std::isfinite(amount[e]), "amount not above 0 or not finite");
+      check(sign * amount[e] > 0.0f && std::isfinite(amount[e]), "amount not above 0 or not finite");
       if (k > start[t]) check(product[e - 1] < product[e], "products not ascending");
     }
   }
@@ -73,10 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "targets or stocks not one per product");
     for (float x : m.targets) check(x >= 0.0f && std::isfinite(x), "a target");
     for (float x : m.stocks) check(x >= 0.0f && std::isfinite(x), "a stock");
-    checkentries(m.outputstart, m.outputproduct, m.outputamount, m.techniques.size(),
-                 m.products.size());
-    checkentries(m.inputstart, m.inputproduct, m.inputamount, m.techniques.size(),
-                 m.products.size());
+    check(m.amounts.T() == static_cast<int64_t>(m.techniques.size()) &&
+              m.amounts.products == static_cast<int64_t>(m.products.size()),
+          "model size");
+    checkentries(m.amounts.outputstart, m.amounts.outputproduct, m.amounts.outputamount, 1.0f,
+                 m.techniques.size(), m.products.size());
+    checkentries(m.amounts.inputstart, m.amounts.inputproduct, m.amounts.inputamount, -1.0f,
+                 m.techniques.size(), m.products.size());
   } catch (const ostrel::longtableerror& e) {
     const std::string_view line = e.what();
     const std::string_view prefix = e.why == ostrel::longtableerror::kind::invalid

@@ -24,27 +24,20 @@
 #include <string_view>
 #include <vector>
 
+#include "model/model.h"
+
 namespace ostrel {
 
-// A model read from long tables, its amounts by technique in the layout
-// of the program's model held by its nonzeros, so that it moves into one.
+// A model read from long tables: its amounts as the program's model held
+// by its nonzeros, which moves into the program, and its names.
 // Techniques are numbered 1..T in order of first appearance in the
 // technique file (technique t is named techniques[t - 1]); products 0..K in
-// stock file order.  Technique t's outputs are the entries outputstart[t]
-// .. outputstart[t + 1] - 1 of outputproduct and outputamount, products
-// strictly upwards, every amount above 0 and finite, as read; its inputs
-// likewise (amounts as read, not negated: the model stores 0.0f - x, which
-// a pass in place gives).  Both start arrays have T + 2 entries, the first
-// two 0.
+// stock file order.  Every amount in `amounts` is above 0 and finite as
+// read (inputs stored negated, 0.0f - x, as the model has them).
 struct longmodel {
   std::vector<std::string> techniques;
   std::vector<std::string> products;
-  std::vector<int64_t> outputstart;
-  std::vector<int32_t> outputproduct;
-  std::vector<float> outputamount;
-  std::vector<int64_t> inputstart;
-  std::vector<int32_t> inputproduct;
-  std::vector<float> inputamount;
+  model amounts;
   std::vector<float> targets;  // one per product
   std::vector<float> stocks;   // one per product
 };

@@ -260,14 +260,16 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
     outputs += x.makes > 0.0f;
     inputs += x.uses > 0.0f;
   }
-  m.outputproduct.reserve(outputs);
-  m.outputamount.reserve(outputs);
-  m.inputproduct.reserve(inputs);
-  m.inputamount.reserve(inputs);
+  model& a = m.amounts;
+  a.techniques = t_count;
+  a.outputproduct.reserve(outputs);
+  a.outputamount.reserve(outputs);
+  a.inputproduct.reserve(inputs);
+  a.inputamount.reserve(inputs);
   // Technique numbers run from 1: the entries of technique t + 1 end at
   // start[t + 2].
-  m.outputstart.assign(static_cast<size_t>(t_count) + 2, 0);
-  m.inputstart.assign(static_cast<size_t>(t_count) + 2, 0);
+  a.outputstart.assign(static_cast<size_t>(t_count) + 2, 0);
+  a.inputstart.assign(static_cast<size_t>(t_count) + 2, 0);
   size_t i = 0;
   for (int64_t t = 0; t < t_count; ++t) {
     const size_t first = i;
@@ -284,16 +286,16 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
         twiceline = x[1].line;
       }
       if (x->makes > 0.0f) {
-        m.outputproduct.push_back(x->product);
-        m.outputamount.push_back(x->makes);
+        a.outputproduct.push_back(x->product);
+        a.outputamount.push_back(x->makes);
       }
       if (x->uses > 0.0f) {
-        m.inputproduct.push_back(x->product);
-        m.inputamount.push_back(x->uses);
+        a.inputproduct.push_back(x->product);
+        a.inputamount.push_back(0.0f - x->uses);  // stored negated
       }
     }
-    m.outputstart[static_cast<size_t>(t) + 2] = static_cast<int64_t>(m.outputproduct.size());
-    m.inputstart[static_cast<size_t>(t) + 2] = static_cast<int64_t>(m.inputproduct.size());
+    a.outputstart[static_cast<size_t>(t) + 2] = static_cast<int64_t>(a.outputproduct.size());
+    a.inputstart[static_cast<size_t>(t) + 2] = static_cast<int64_t>(a.inputproduct.size());
   }
   if (twice != nullptr) {
     throw longtableerror(longtableerror::kind::invalid, techniquefile.name(), twiceline,
@@ -304,6 +306,7 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
   std::vector<row>().swap(rows);
   m.techniques = techniques.takenames();
   m.products = products.takenames();
+  a.products = static_cast<int64_t>(m.products.size());
   return m;
 }
 

@@ -29,8 +29,8 @@ planningproblem setupproblem(csvtable& techniquetable, const csvtable& targettab
                              const csvtable& resourcetable);
 
 // Builds the problem from a model read from long tables: its amounts move
-// into the model (what a technique uses negated in place, 0.0f - x), its
-// targets and stocks into their arrays; its names stay in `read`.
+// into the problem's model, its targets and stocks into their arrays; its
+// names stay in `read`.
 planningproblem setuplongproblem(longmodel& read);
 
 }  // namespace ostrel

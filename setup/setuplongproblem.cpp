@@ -5,20 +5,10 @@
 namespace ostrel {
 
 planningproblem setuplongproblem(longmodel& read) {
-  const auto t_count = static_cast<int64_t>(read.techniques.size());
-  const auto r = static_cast<int64_t>(read.products.size());
+  const int64_t t_count = read.amounts.T();
+  const int64_t r = read.amounts.products;
   planningproblem p;
-  model& m = p.techniques;
-  m.techniques = t_count;
-  m.products = r;
-  m.outputstart = std::move(read.outputstart);
-  m.outputproduct = std::move(read.outputproduct);
-  m.outputamount = std::move(read.outputamount);
-  m.inputstart = std::move(read.inputstart);
-  m.inputproduct = std::move(read.inputproduct);
-  m.inputamount = std::move(read.inputamount);
-  // The model stores what a technique uses negated.
-  for (float& x : m.inputamount) x = 0.0f - x;
+  p.techniques = std::move(read.amounts);
 
   p.targets = array1<float>("targets", 0, r - 1);
   p.resources = array1<float>("resources", 0, r - 1);

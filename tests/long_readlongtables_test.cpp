@@ -24,20 +24,16 @@ const char kTargets[] = "product,target\nbread,100\n";
 using pairs = std::vector<std::pair<int32_t, float>>;
 
 // Technique t's outputs (or inputs) as (product, amount) pairs; t from 1.
-pairs outputs(const longmodel& m, size_t t) {
+// Inputs are given as read, not negated as the model stores them.
+pairs entries(const ostrel::modelside& side, size_t t, float sign) {
   pairs out;
-  for (int64_t k = m.outputstart[t]; k < m.outputstart[t + 1]; ++k) {
-    out.emplace_back(m.outputproduct[static_cast<size_t>(k)], m.outputamount[static_cast<size_t>(k)]);
+  for (int64_t k = side.start[t]; k < side.start[t + 1]; ++k) {
+    out.emplace_back(side.product[k], sign * side.amount[k]);
   }
   return out;
 }
-pairs inputs(const longmodel& m, size_t t) {
-  pairs out;
-  for (int64_t k = m.inputstart[t]; k < m.inputstart[t + 1]; ++k) {
-    out.emplace_back(m.inputproduct[static_cast<size_t>(k)], m.inputamount[static_cast<size_t>(k)]);
-  }
-  return out;
-}
+pairs outputs(const longmodel& m, size_t t) { return entries(ostrel::outputsof(m.amounts), t, 1.0f); }
+pairs inputs(const longmodel& m, size_t t) { return entries(ostrel::inputsof(m.amounts), t, -1.0f); }
 
 TEST(LongTables, ReadsAModel) {
   // Rows of a technique apart and out of product order; a technique that
@@ -54,8 +50,8 @@ TEST(LongTables, ReadsAModel) {
   EXPECT_EQ(m.products, (std::vector<std::string>{"bread", "flour", "labour"}));
   EXPECT_EQ(m.targets, (std::vector<float>{100.0f, 0.0f, 0.0f}));
   EXPECT_EQ(m.stocks, (std::vector<float>{0.0f, 20.0f, 1000.0f}));
-  EXPECT_EQ(m.outputstart.size(), 5u);
-  EXPECT_EQ(m.outputstart[0], 0);
+  EXPECT_EQ(m.amounts.outputstart.size(), 5u);
+  EXPECT_EQ(m.amounts.outputstart[0], 0);
   EXPECT_EQ(outputs(m, 1), (pairs{{0, 1.0f}}));
   EXPECT_EQ(inputs(m, 1), (pairs{{1, 0.8f}, {2, 0.5f}}));
   EXPECT_EQ(outputs(m, 2), (pairs{{1, 2.0f}}));
@@ -243,10 +239,10 @@ TEST(LongTables, FilesAndPipesGiveWhatBytesGive) {
   const longmodel fromfiles = readlongtables(t, g, s);
   EXPECT_EQ(fromfiles.techniques, want.techniques);
   EXPECT_EQ(fromfiles.products, want.products);
-  EXPECT_EQ(fromfiles.inputproduct, want.inputproduct);
-  EXPECT_EQ(fromfiles.inputamount, want.inputamount);
-  EXPECT_EQ(fromfiles.inputstart, want.inputstart);
-  EXPECT_EQ(fromfiles.outputamount, want.outputamount);
+  EXPECT_EQ(fromfiles.amounts.inputproduct, want.amounts.inputproduct);
+  EXPECT_EQ(fromfiles.amounts.inputamount, want.amounts.inputamount);
+  EXPECT_EQ(fromfiles.amounts.inputstart, want.amounts.inputstart);
+  EXPECT_EQ(fromfiles.amounts.outputamount, want.amounts.outputamount);
 
   // The technique file through a pipe, written a few bytes at a time.
   int fds[2];
@@ -262,8 +258,8 @@ TEST(LongTables, FilesAndPipesGiveWhatBytesGive) {
   writer.join();
   close(fds[0]);
   EXPECT_EQ(frompipe.techniques, want.techniques);
-  EXPECT_EQ(frompipe.inputstart, want.inputstart);
-  EXPECT_EQ(frompipe.outputstart, want.outputstart);
+  EXPECT_EQ(frompipe.amounts.inputstart, want.amounts.inputstart);
+  EXPECT_EQ(frompipe.amounts.outputstart, want.amounts.outputstart);
 
   try {
     readlongtables(dir.path + "/missing.csv", g, s);
