@@ -36,7 +36,7 @@ class warninglog;
 
 // Solves the linear program of `problem`, whose arrays are as read (before
 // the method's run), and words why there is no optimum, naming the cell or
-// the technique by the technique table's headers.
+// the technique by its name in `names`.
 // REQUIRES: the targets and stocks have one entry per product.
 optimumfigures solveoptimum(const modelnames& names, const planningproblem& problem,
                             const lpsettings& settings);

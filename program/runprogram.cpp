@@ -44,7 +44,7 @@ std::string lastline(const std::string& text) {
 }
 
 // The optimiser's line for a refused model, naming the technique or the
-// product concerned by its header in the technique table.
+// product concerned by its name.
 std::string invalidmodelline(const invalidmodel& e, const modelnames& names) {
   std::optional<std::string> name;
   if (e.why == invalidmodel::reason::nooutput) {
@@ -259,7 +259,7 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
       warnmisreadnames({&techniquetable, &targettable, &resourcetable}, *warnings);
       warnnamesdisagree(techniquetable, targettable, resourcetable, *warnings);
       warnsharednames(techniquetable, *warnings);
-      if (!options.longtables) warnutf8names(techniquetable, *warnings);
+      warnutf8names(techniquetable, *warnings);
     }
     return planmodel(problem, techniquetable, out, warnings, options, writefailure);
   });
@@ -319,7 +319,6 @@ int runprogram(int argc, char** argv) {
   options.explain = cl.explain;
   options.format = cl.format;
   options.tablesdir = cl.tablesdir;
-  options.longtables = cl.longtables;
   options.pdhg = cl.pdhg;
   warnextrapaths(args);
   // A long run says what it is doing on standard error, when that is a

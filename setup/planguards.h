@@ -16,7 +16,7 @@ namespace ostrel {
 
 // A model the method cannot plan in single precision.  what() is the line
 // "invalid model: ...", naming the product or the technique concerned by
-// the technique table's headers.
+// the model's names.
 class unplannable : public std::runtime_error {
  public:
   explicit unplannable(const std::string& line) : std::runtime_error(line) {}
