@@ -18,6 +18,12 @@ OTHER_BINARY once with each optimiser and says whether the two outputs are
 byte-identical.
 Models are generated once into --models (default: bench/models) and reused.
 
+A model mrioR[:capacity][:seedN] is a multi-regional economy of R regions
+of 200 sectors written as long tables by genmultiregional (bench/, built
+with -DOSTREL_BENCH=ON; --generator names it), with its linear program for
+clp; the program reads it with --tables=long.  --sizes regions runs
+mrio49, mrio214, mrio1000 and mrio5000 (1,000,000 sector products).
+
 With --clp it also solves each model's planning problem as a linear program
 with clp (planlp.py writes it, untimed, next to the model), running clp and
 the program alternately (each round: every optimiser, then clp), and
@@ -65,6 +71,9 @@ DEFAULT_SIZES = ("100x100@0.05,200x200@0.05,400x400@0.05,1000x1000@0.05,2700x270
 SHAPE_SIZES = ("3800x1900:capacity,3000x1500:capacity:dense,2700x2700@0.05,"
                "2700x2700:hopeless")
 LIMIT = 31457280
+# The multi-regional economies: 200 sectors in each of R regions.
+REGION_SIZES = "mrio49,mrio214,mrio1000,mrio5000"
+LONG_TABLES = ("techniques.csv", "targets.csv", "resources.csv")
 
 
 def parse_sizes(sizes):
@@ -189,6 +198,26 @@ def ensure_model(models, sizes):
     return d
 
 
+def ensure_mrio(models, name, generator):
+    """The long tables (and linear program) of model mrioR[:capacity][:seedN],
+    generated once."""
+    parts = name.split(":")
+    regions = int(parts[0][4:])
+    d = os.path.join(models, name.replace(":", "_"))
+    if not os.path.exists(os.path.join(d, "model.lp")):
+        cmd = [generator, d, "--regions", str(regions), "--lp", os.path.join(d, "model.lp.part")]
+        for f in parts[1:]:
+            if f == "capacity":
+                cmd.append("--capacity")
+            elif re.fullmatch(r"seed[0-9]+", f):
+                cmd += ["--seed", f[4:]]
+            else:
+                raise SystemExit("unknown flag in model %s" % name)
+        subprocess.run(cmd, check=True)
+        os.replace(os.path.join(d, "model.lp.part"), os.path.join(d, "model.lp"))
+    return d
+
+
 def model_lp(d):
     """The model's linear program, written once next to it, by another
     process: a child's peak memory as wait4 reports it includes this
@@ -247,10 +276,15 @@ def main():
                     help="the family members with these seeds")
     ap.add_argument("--before", metavar="OLD_BINARY",
                     help="another build, run alternately with BINARY")
+    ap.add_argument("--generator",
+                    default=os.path.join(HERE, "..", "build-bench", "bench", "genmultiregional"),
+                    help="genmultiregional, for the models mrioR")
     a = ap.parse_args()
     optimisers = a.optimisers.split(",")
     if a.sizes == "shapes":
         a.sizes = SHAPE_SIZES
+    if a.sizes == "regions":
+        a.sizes = REGION_SIZES
     family = {}
     if a.family or a.family_seeds:
         seeds = ([int(x) for x in a.family_seeds.split(",")] if a.family_seeds
@@ -272,13 +306,20 @@ def main():
     print("|---|---|---|---|---|---|---|---|%s%s%s" %
           ("---|" * 6 if a.clp else "", "---|" if a.ref else "", "---|" * beforecols.count("|")))
     for model in a.sizes.split(","):
+        long_ = model.startswith("mrio")
         if model.startswith("family"):
             d, family[model] = family_model(a.models, model)
+        elif long_:
+            d = ensure_mrio(a.models, model, a.generator)
         else:
             d = ensure_model(a.models, model)
         size = sum(os.path.getsize(os.path.join(d, n)) for n in planlp.TABLES)
-        lp = model_lp(d) if a.clp else None
-        options = {o: [] if o == "none" else ["--optimiser=" + o] for o in optimisers}
+        if long_:
+            lp = os.path.join(d, "model.lp") if a.clp else None
+        else:
+            lp = model_lp(d) if a.clp else None
+        tables = ["--tables=long"] if long_ else []
+        options = {o: tables + ([] if o == "none" else ["--optimiser=" + o]) for o in optimisers}
         runs = {o: [] for o in optimisers}
         beforeruns = {o: [] for o in optimisers}
         clpruns = []

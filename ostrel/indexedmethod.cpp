@@ -1,8 +1,11 @@
 // The driver of a run: the search for initial multipliers, the main loop of
 // the inner optimiser and the final scaling to the stocks.
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "common/progress.h"
 #include "ostrel/ostrel.h"
 #include "ostrel/runstate.h"
 
@@ -46,6 +49,9 @@ void runstate::initialsearch() {
   while (!resolved) {
     initialattempt();
     trys++;
+    if (progressreporter* p = progressdue()) {
+      p->show("the method: initial search, attempt " + std::to_string(trys));
+    }
     stepsize = stepsize * kStepsizeDecay;
     // Tested after every attempt, the one that resolved included.
     if (static_cast<double>(trys) > mostattempts) {
@@ -134,6 +140,14 @@ void runstate::mainloop() {
     float equatedcount = 0.0f;
     for (int64_t j = K(); j >= 0; j--) {
       equatedcount = equatedcount + equated[j];
+    }
+    if (progressreporter* p = progressdue()) {
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "the method: step %lld, step size %.3g, %.0f of %.0f target products level",
+                    static_cast<long long>(trys), static_cast<double>(stepsize),
+                    static_cast<double>(equatedcount), static_cast<double>(positivetargets));
+      p->show(line);
     }
     if (equatedcount == positivetargets) {
       stop = stopreason::equated;

@@ -57,7 +57,8 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     splitoption(arg, name, value, hasvalue);
     const bool firstorder = name == "--gap" || name == "--iterations" || name == "--seconds";
     const bool takesvalue = name == "--format" || name == "--optimiser" || name == "--lp" ||
-                            name == "--balance" || firstorder;
+                            name == "--balance" || name == "--tables" || name == "--write-tables" ||
+                            firstorder;
     if (!takesvalue) {
       if (name != "--help" && name != "--version" && name != "--explain") {
         error = "ostrel: unknown option " + quoted(name);
@@ -74,13 +75,15 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     }
     if (!hasvalue || value.empty()) {
       error = "ostrel: option " + quoted(name) + " needs a value: " + std::string(name) +
-              (name == "--lp"           ? "=FILE"
-               : name == "--format"     ? "=report|json"
-               : name == "--balance"    ? "=stocks|net"
-               : name == "--gap"        ? "=G"
-               : name == "--iterations" ? "=N"
-               : name == "--seconds"    ? "=S"
-                                        : "=elvards|ostrels|simplex|pdhg");
+              (name == "--lp"             ? "=FILE"
+               : name == "--format"       ? "=report|json"
+               : name == "--balance"      ? "=stocks|net"
+               : name == "--tables"       ? "=wide|long"
+               : name == "--write-tables" ? "=DIR"
+               : name == "--gap"          ? "=G"
+               : name == "--iterations"   ? "=N"
+               : name == "--seconds"      ? "=S"
+                                          : "=elvards|ostrels|simplex|pdhg");
       return false;
     }
     if (name == "--format") {
@@ -115,6 +118,14 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
         error = "ostrel: option '--balance' takes stocks or net, not " + quoted(value);
         return false;
       }
+    } else if (name == "--tables") {
+      if (value != "wide" && value != "long") {
+        error = "ostrel: option '--tables' takes wide or long, not " + quoted(value);
+        return false;
+      }
+      cl.longtables = value == "long";
+    } else if (name == "--write-tables") {
+      cl.tablesdir = std::string(value);
     } else if (firstorder) {
       firstorderoption = std::string(name);
       double v = 0.0;
@@ -188,6 +199,12 @@ std::string helptext() {
          "  --balance=stocks     every input comes from the stocks (the default)\n"
          "  --lp=FILE            also write the planning problem as a linear program\n"
          "                       (CPLEX LP format) to FILE\n"
+         "  --tables=long        the three paths name long tables: techniques.csv with\n"
+         "                       technique,product,uses,makes; targets.csv with\n"
+         "                       product,target; the stocks with product,stock\n"
+         "  --tables=wide        the tables described above (the default)\n"
+         "  --write-tables=DIR   also write the model as long tables to DIR/techniques.csv,\n"
+         "                       DIR/targets.csv and DIR/resources.csv\n"
          "  --help               this summary\n"
          "  --version            the program's version\n"
          "\n"

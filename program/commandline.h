@@ -24,6 +24,8 @@ struct commandline {
   optimiserchoice optimiser = optimiserchoice::elvards;  // --optimiser=elvards|ostrels|simplex|pdhg
   std::string lpfile;    // --lp=FILE: where to write the linear program; empty for none
   lpbalance balance = lpbalance::stocks;  // --balance=stocks|net
+  bool longtables = false;  // --tables=long: the three paths name long tables (--tables=wide)
+  std::string tablesdir;  // --write-tables=DIR: where to write the model as long tables
   // --gap=G, --iterations=N, --seconds=S: when the first-order method
   // stops; only with --optimiser=pdhg.
   pdhgrequest pdhg;

@@ -30,31 +30,33 @@ constexpr int kExitNoInitialMultipliers = 999;  // the shell sees 231
 int runprogram(int argc, char** argv);
 
 struct csvtable;
+struct longmodel;
+class modelnames;
 class warninglog;
 
 // Solves the linear program of `problem`, whose arrays are as read (before
 // the method's run), and words why there is no optimum, naming the cell or
-// the technique by the technique table's headers.
+// the technique by its name in `names`.
 // REQUIRES: the targets and stocks have one entry per product.
-optimumfigures solveoptimum(const csvtable& techniquetable, const planningproblem& problem,
+optimumfigures solveoptimum(const modelnames& names, const planningproblem& problem,
                             const lpsettings& settings);
 
 // Solves the linear program of `problem` by the first-order method until
 // `request` stops it; `failure` and `whynone` as solveoptimum's for a model
 // the program cannot take.
-optimumfigures solvefirstorder(const csvtable& techniquetable, const planningproblem& problem,
+optimumfigures solvefirstorder(const modelnames& names, const planningproblem& problem,
                                const pdhgrequest& request);
 
 // Whether the linear program can take `problem` at all, without solving it:
 // `computed` false, and `failure` and `whynone` set when it cannot.
-optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem,
+optimumfigures refuseoptimum(const modelnames& names, const planningproblem& problem,
                              lpbalance balance = lpbalance::stocks);
 
 // The refusals of the linear program that the method shares, in its order
 // and words: a target or a coefficient that is not finite, a stock of -inf
 // or NaN, a technique that makes a target product using no stock.  Set as
 // refuseoptimum sets them.  REQUIRES: checkmodel passes.
-optimumfigures refusemethodmodel(const csvtable& techniquetable, const planningproblem& problem);
+optimumfigures refusemethodmodel(const modelnames& names, const planningproblem& problem);
 
 
 // Plans from three loaded tables: sets up the problem, runs the optimiser and
@@ -76,6 +78,12 @@ int planandreport(csvtable& techniquetable, const csvtable& targettable,
                   const csvtable& resourcetable, std::string& out,
                   warninglog* warnings = nullptr, const runoptions& options = {},
                   std::string* writefailure = nullptr);
+
+// The same from a model read from long tables, whose amounts and names it
+// takes over (`read` is left emptied).  The warnings about the tables
+// themselves are the wide tables' and do not run.
+int planlongmodel(longmodel& read, std::string& out, warninglog* warnings = nullptr,
+                  const runoptions& options = {}, std::string* writefailure = nullptr);
 
 }  // namespace ostrel
 

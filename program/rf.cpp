@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "common/progress.h"
 #include "program/rf.h"
 #include "warnings/warnings.h"
 
@@ -14,9 +15,11 @@ void rf(int i, const std::vector<std::string>& args, csvtable& table) {
   // The technique table, which may be large, keeps its body apart by its
   // nonzero cells, for the model to be made from, and is only checked here;
   // the others are a row or two.
+  if (progressreporter* p = progressdue()) p->show("reading " + path);
   csvtree tree = parsecsvfile(path, i == 1 ? treeform::columns : treeform::whole);
   if (tree.empty()) throw loadfailure(path);
   warnparsestop(tree);
+  warnlongheader(tree, i);
   maketable(std::move(tree), table, i == 1 ? tablebody::checked : tablebody::matrix);
 }
 

@@ -3,6 +3,7 @@
 
 #include "pdhg/pdhg.h"
 #include "program/program.h"
+#include "setup/planguards.h"
 #include "setup/planningproblem.h"
 #include "writers/writers.h"
 
@@ -10,19 +11,10 @@ namespace ostrel {
 
 namespace {
 
-std::string named(const char* what, int64_t number, const array1<cellref>& names,
-                  const csvtable& table, int64_t header) {
-  std::string s = std::string(what) + " " + std::to_string(number);
-  if (header >= names.lo() && header <= names.hi()) {
-    s += " (" + headertext(table.tree, names[header]) + ")";
-  }
-  return s;
-}
-
 // The line that says why `f` leaves no optimum.
-std::string whynone(const lpfailure& f, const csvtable& table) {
-  const std::string product = named("product", f.product + 1, table.rowheaders, table, f.product + 1);
-  const std::string technique = named("technique", f.technique, table.colheaders, table, f.technique);
+std::string whynone(const lpfailure& f, const modelnames& names) {
+  const std::string product = productnamed(names, f.product);
+  const std::string technique = techniquenamed(names, f.technique);
   const std::string value = shortestfloat(f.value);
   switch (f.what) {
     case lpfailure::kind::none:
@@ -52,16 +44,16 @@ std::string whynone(const lpfailure& f, const csvtable& table) {
     case lpfailure::kind::unbounded: {
       // A few of the techniques are enough to find them by.
       constexpr size_t kNamed = 5;
-      std::string named_;
+      std::string named;
       for (size_t k = 0; k < f.techniques.size() && k < kNamed; k++) {
-        named_ += (k == 0 ? "" : k + 1 == f.techniques.size() ? " and " : ", ") +
-                  named("technique", f.techniques[k], table.colheaders, table, f.techniques[k]);
+        named += (k == 0 ? "" : k + 1 == f.techniques.size() ? " and " : ", ") +
+                 techniquenamed(names, f.techniques[k]);
       }
       if (f.techniques.size() > kNamed) {
-        named_ += " and " + std::to_string(f.techniques.size() - kNamed) + " more";
+        named += " and " + std::to_string(f.techniques.size() - kNamed) + " more";
       }
       const bool one = f.techniques.size() == 1;
-      return "invalid model: " + named_ + (one ? " makes" : " together make") +
+      return "invalid model: " + named + (one ? " makes" : " together make") +
              " more of every product than " + (one ? "it uses" : "they use") + ", and more of " +
              product + ", which has a target, so nothing bounds the level";
     }
@@ -73,27 +65,27 @@ std::string whynone(const lpfailure& f, const csvtable& table) {
 
 }  // namespace
 
-optimumfigures refuseoptimum(const csvtable& techniquetable, const planningproblem& problem,
+optimumfigures refuseoptimum(const modelnames& names, const planningproblem& problem,
                              lpbalance balance) {
   optimumfigures lp;
   lp.failure = refuseplanninglp(problem.techniques, problem.targets, problem.resources, balance);
-  lp.whynone = whynone(lp.failure, techniquetable);
+  lp.whynone = whynone(lp.failure, names);
   return lp;
 }
 
-optimumfigures solvefirstorder(const csvtable& techniquetable, const planningproblem& problem,
+optimumfigures solvefirstorder(const modelnames& names, const planningproblem& problem,
                                const pdhgrequest& request) {
   optimumfigures lp;
   lp.computed = true;
   lp.firstorder = true;
   planninglp program;
   lp.failure = buildplanninglp(problem.techniques, problem.targets, problem.resources, program);
-  lp.whynone = whynone(lp.failure, techniquetable);
+  lp.whynone = whynone(lp.failure, names);
   if (lp.failure.ok()) solvepdhgplan(program, request, lp.bounds);
   return lp;
 }
 
-optimumfigures refusemethodmodel(const csvtable& techniquetable, const planningproblem& problem) {
+optimumfigures refusemethodmodel(const modelnames& names, const planningproblem& problem) {
   // A stock of +inf is a stock without limit to the method: checked as the
   // largest float, so that it passes and the cells after it are checked.
   array1<float> stocks("stocks", problem.resources.lo(), problem.resources.hi());
@@ -108,17 +100,17 @@ optimumfigures refusemethodmodel(const csvtable& techniquetable, const planningp
   if (lp.failure.what == lpfailure::kind::negativestock || lp.failure.what == lpfailure::kind::notarget) {
     lp.failure = lpfailure();
   }
-  lp.whynone = whynone(lp.failure, techniquetable);
+  lp.whynone = whynone(lp.failure, names);
   return lp;
 }
 
-optimumfigures solveoptimum(const csvtable& techniquetable, const planningproblem& problem,
+optimumfigures solveoptimum(const modelnames& names, const planningproblem& problem,
                             const lpsettings& settings) {
   optimumfigures lp;
   lp.computed = true;
   lp.failure = solveplanninglp(problem.techniques, problem.targets, problem.resources, settings,
                                lp.optimum);
-  lp.whynone = whynone(lp.failure, techniquetable);
+  lp.whynone = whynone(lp.failure, names);
   return lp;
 }
 

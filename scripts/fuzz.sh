@@ -4,8 +4,8 @@
 # broken check.
 #
 # Usage: scripts/fuzz.sh [seconds per target] [target ...]
-#   seconds defaults to $FUZZ_SECONDS or 60; the targets default to all three
-#   (fuzz_reader fuzz_printcsv fuzz_program).
+#   seconds defaults to $FUZZ_SECONDS or 60; the targets default to all four
+#   (fuzz_reader fuzz_printcsv fuzz_program fuzz_longtables).
 # The seed corpus is made afresh from examples/ and the golden models in
 # tests/golden; what a run adds to it is kept in build-fuzz/corpus/TARGET for
 # the next run.  A crashing input is written to
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-60}}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_reader fuzz_printcsv fuzz_program)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_reader fuzz_printcsv fuzz_program fuzz_longtables)
 
 scripts/install-deps.sh fuzz
 
@@ -30,7 +30,7 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 # the byte 0xFF that fuzz_program cuts at (models within its size cap).
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/csv" "$seeds/program" "$build/artifacts"
+mkdir -p "$seeds/csv" "$seeds/program" "$seeds/long" "$build/artifacts"
 golden=tests/golden
 if ! [ -d "$golden" ]; then
   echo "fuzz.sh: no seed models in $golden" >&2
@@ -53,6 +53,13 @@ done
 printf '"a ""q"" b",x\r\n1,0x1p3\n' >"$seeds/csv/quotes"
 printf 'c,a\n"r"\r\n1e999,2\032,3\n' >"$seeds/csv/stops"
 printf 'c,a,b\nr,1,"unclosed\n' >"$seeds/csv/unclosed"
+# Long tables, their three files joined by 0xFF as fuzz_longtables cuts them.
+printf 'technique,product,uses,makes\nbakery,flour,0.8,\nbakery,bread,,1\nmill,flour,,2\nidle,bread,0,0\n\377product,target\nbread,100\n\377product,stock\nbread,0\nflour,20\n' \
+  >"$seeds/long/plain"
+printf '\357\273\277makes,uses,product,technique\r\n1,,"a, ""b""",t\r\n,2.5e-3,"two\nlines",t\r\n\377product,target\r\n"a, ""b""",7\r\n\377product,stock\r\n"a, ""b""",1\r\n"two\nlines",1e3\r\n' \
+  >"$seeds/long/quoted"
+printf 'technique,product,uses,makes\nt,x,-1,1\nt,x,1,\n\377product,target\nx,inf\n\377product,stock\nx,1\nx,2\n' \
+  >"$seeds/long/invalid"
 
 status=0
 for t in "${targets[@]}"; do
@@ -60,6 +67,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus"
   case $t in
     fuzz_program) from=$seeds/program; maxlen=12300 ;;
+    fuzz_longtables) from=$seeds/long; maxlen=8192 ;;
     *) from=$seeds/csv; maxlen=8192 ;;
   esac
   echo "== $t: ${seconds}s"

@@ -26,7 +26,7 @@ double roundingallowance(int64_t users, double stock, double size, double ratio)
          roundings * std::ldexp(std::fmax(1.0, std::fabs(ratio)), -148);
 }
 
-void checkplan(const csvtable& techniquetable, const array1<float>& stocks,
+void checkplan(const modelnames& names, const array1<float>& stocks,
                const planningproblem& problem) {
   for (int64_t j = stocks.lo(); j <= stocks.hi(); j++) {
     if (stocks[j] == std::numeric_limits<float>::infinity()) return;
@@ -34,14 +34,14 @@ void checkplan(const csvtable& techniquetable, const array1<float>& stocks,
   const array1<float>& intensities = problem.intensities;
   for (int64_t t = intensities.lo(); t <= intensities.hi(); t++) {
     if (!std::isfinite(intensities[t])) {
-      throw unplannable("invalid model: the method's plan runs " + techniquenamed(techniquetable, t) +
+      throw unplannable("invalid model: the method's plan runs " + techniquenamed(names, t) +
                         " at " + floattext(intensities[t]) + ", not a finite number" + kCannot);
     }
   }
   const array1<float>& valuations = problem.multipliers;
   for (int64_t j = valuations.lo(); j <= valuations.hi(); j++) {
     if (!std::isfinite(valuations[j])) {
-      throw unplannable("invalid model: the method's plan values " + productnamed(techniquetable, j) +
+      throw unplannable("invalid model: the method's plan values " + productnamed(names, j) +
                         " at " + floattext(valuations[j]) + ", not a finite number" + kCannot);
     }
   }
@@ -76,7 +76,7 @@ void checkplan(const csvtable& techniquetable, const array1<float>& stocks,
     const double allowed = roundingallowance(users[i], stock, size[i], ratio);
     if (used[i] - stock > allowed) {
       throw unplannable("invalid model: the method's plan uses " + doubletext(used[i]) + " of " +
-                        productnamed(techniquetable, j) + ", beyond its stock of " +
+                        productnamed(names, j) + ", beyond its stock of " +
                         floattext(stocks[j]) + " by more than rounding allows (" +
                         doubletext(allowed) + ")" + kCannot);
     }

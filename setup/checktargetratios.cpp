@@ -6,7 +6,7 @@
 
 namespace ostrel {
 
-void checktargetratios(const csvtable& techniquetable, const array1<float>& targets) {
+void checktargetratios(const modelnames& names, const array1<float>& targets) {
   if (targets.empty()) return;
   const float first = targets[0];
   for (int64_t j = 0; j <= targets.hi(); j++) {
@@ -17,7 +17,7 @@ void checktargetratios(const csvtable& techniquetable, const array1<float>& targ
     if (size >= std::numeric_limits<float>::min() && size <= std::numeric_limits<float>::max()) {
       continue;
     }
-    throw unplannable("invalid model: the target of " + productnamed(techniquetable, j) + ", " +
+    throw unplannable("invalid model: the target of " + productnamed(names, j) + ", " +
                       floattext(targets[j]) + ", is " + floattext(ratio) +
                       " times the first product's target of " + floattext(first) +
                       ", outside the range of single precision, in which the method measures it");

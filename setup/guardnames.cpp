@@ -7,23 +7,25 @@ namespace ostrel {
 
 namespace {
 
-std::string named(const char* what, int64_t number, const csvtable& table,
-                  const array1<cellref>& headers) {
+// `what` and its number, then its name when it has one.
+std::string named(const char* what, int64_t number, int64_t count, const std::string& name) {
   std::string s = std::string(what) + " " + std::to_string(number);
-  if (number >= headers.lo() && number <= headers.hi()) {
-    s += " (" + headertext(table.tree, headers[number]) + ")";
-  }
+  if (number >= 1 && number <= count) s += " (" + name + ")";
   return s;
 }
 
 }  // namespace
 
-std::string productnamed(const csvtable& techniquetable, int64_t product) {
-  return named("product", product + 1, techniquetable, techniquetable.rowheaders);
+std::string productnamed(const modelnames& names, int64_t product) {
+  const int64_t count = names.products();
+  return named("product", product + 1, count,
+               product >= 0 && product < count ? names.product(product) : std::string());
 }
 
-std::string techniquenamed(const csvtable& techniquetable, int64_t technique) {
-  return named("technique", technique, techniquetable, techniquetable.colheaders);
+std::string techniquenamed(const modelnames& names, int64_t technique) {
+  const int64_t count = names.techniques();
+  return named("technique", technique, count,
+               technique >= 1 && technique <= count ? names.technique(technique) : std::string());
 }
 
 std::string floattext(float x) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/checkedarray.h"
-#include "setup/csvtable.h"
+#include "setup/modelnames.h"
 #include "setup/planfigures.h"
 #include "setup/planningproblem.h"
 
@@ -16,16 +16,16 @@ namespace ostrel {
 
 // A model the method cannot plan in single precision.  what() is the line
 // "invalid model: ...", naming the product or the technique concerned by
-// the technique table's headers.
+// the model's names.
 class unplannable : public std::runtime_error {
  public:
   explicit unplannable(const std::string& line) : std::runtime_error(line) {}
 };
 
 // "product J (NAME)" and "technique T (NAME)", J counted from 1, NAME the
-// technique table's header where it has one; a float as its shortest text.
-std::string productnamed(const csvtable& techniquetable, int64_t product);
-std::string techniquenamed(const csvtable& techniquetable, int64_t technique);
+// model's name for it where it has one; a float as its shortest text.
+std::string productnamed(const modelnames& names, int64_t product);
+std::string techniquenamed(const modelnames& names, int64_t technique);
 std::string floattext(float x);
 
 // Throws unplannable, naming the first such product, when a product's
@@ -34,7 +34,7 @@ std::string floattext(float x);
 // method divides the product's coefficients and stock by that ratio.
 // REQUIRES: the targets have one entry per product, the first above 0 when
 // there is one.
-void checktargetratios(const csvtable& techniquetable, const array1<float>& targets);
+void checktargetratios(const modelnames& names, const array1<float>& targets);
 
 // What rounding lets the method's plan use of a stock beyond its amount:
 // (n + 4) x 2^-22 x (|stock| + the sum of |input x intensity|) plus
@@ -64,7 +64,7 @@ double roundingallowance(int64_t users, double stock, double size, double ratio)
 // stocks by a plan that runs a technique backwards (ostrels).
 // REQUIRES: the run is complete; targets and stocks have one entry per
 // product.
-void checkplan(const csvtable& techniquetable, const array1<float>& stocks,
+void checkplan(const modelnames& names, const array1<float>& stocks,
                const planningproblem& problem);
 
 }  // namespace ostrel

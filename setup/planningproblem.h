@@ -3,6 +3,7 @@
 #define OSTREL_SETUP_PLANNINGPROBLEM_H_
 
 #include "common/checkedarray.h"
+#include "longtables/longtables.h"
 #include "model/model.h"
 #include "setup/csvtable.h"
 
@@ -26,6 +27,11 @@ struct planningproblem {
 // its body apart.
 planningproblem setupproblem(csvtable& techniquetable, const csvtable& targettable,
                              const csvtable& resourcetable);
+
+// Builds the problem from a model read from long tables: its amounts move
+// into the problem's model, its targets and stocks into their arrays; its
+// names stay in `read`.
+planningproblem setuplongproblem(longmodel& read);
 
 }  // namespace ostrel
 

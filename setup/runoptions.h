@@ -29,6 +29,7 @@ const char* optimisername(optimiserchoice o);
 struct runoptions {
   optimiserchoice optimiser = optimiserchoice::elvards;
   std::string lpfile;  // where to write the linear program; empty for none
+  std::string tablesdir;  // where to write the model as long tables; empty for none
   bool explain = false;  // the summary after the report
   outputformat format = outputformat::report;  // the report, or the JSON document in its place
   lpsettings simplex;  // how the linear program is solved, when it is

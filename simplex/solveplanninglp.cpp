@@ -10,6 +10,7 @@
 
 #include "simplex/planninglp.h"
 #include "simplex/silenthandler.h"
+#include "simplex/reportiterations.h"
 
 namespace ostrel {
 
@@ -513,6 +514,7 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     silenthandler handler;
     ClpSimplex model;
     load(lp, scaled, handler, model);
+    reportiterations(model, "the simplex method, phase 1", optimum.iterations);
     why = solve(model, how, optimum.iterations);
     if (!why.empty()) {
       // The solver finds no optimum: under the net balance that can be a
@@ -548,6 +550,7 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     }
     std::vector<double> plan = c.plan;
     if (settings.phase2) {
+      reportiterations(model, "the simplex method, phase 2", optimum.iterations);
       std::vector<double> better = phase2(lp, scaled, model, c.level, settings.phase2primal,
                                           optimum.iterations);
       // Phase 2's plan is taken only when it, too, holds the level.

@@ -12,8 +12,8 @@ import sys
 # Lowest first; a folder may include itself and any folder before it, except
 # the method and the simplex optimiser, which stand side by side, and the
 # method and the first-order optimiser (built on the simplex optimiser's form).
-ORDER = ["common", "model", "csvfilereader", "ostrel", "simplex", "pdhg", "setup", "warnings", "writers",
-         "program"]
+ORDER = ["common", "model", "csvfilereader", "longtables", "ostrel", "simplex", "pdhg", "setup",
+         "warnings", "writers", "program"]
 APART = {("ostrel", "simplex"), ("simplex", "ostrel"), ("ostrel", "pdhg"), ("pdhg", "ostrel")}
 
 

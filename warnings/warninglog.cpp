@@ -28,26 +28,6 @@ std::string headername(const csvtree& tree, cellref c) {
   return name;
 }
 
-std::string shownname(const std::string& name) {
-  std::string shown = "'";
-  for (unsigned char c : name) {
-    if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c < 32 || c == 127) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      shown += escape;
-    } else {
-      shown += static_cast<char>(c);
-    }
-  }
-  return shown + "'";
-}
-
 void warninglog::add(kind k, const std::string& line) {
   if (!room(k)) {
     ++unshown_[index(k)];

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/shownname.h"
 #include "csvfilereader/csvfilereader.h"
 #include "pdhg/pdhg.h"
+#include "setup/modelnames.h"
 
 namespace ostrel {
 
@@ -49,10 +51,6 @@ class warninglog {
 // headers are compared by.
 std::string headername(const csvtree& tree, cellref c);
 
-// A name as a warning shows it: between single quotes, each control byte
-// written as an escape (\r, \n, \t or \xNN) so that the warning stays one line.
-std::string shownname(const std::string& name);
-
 // Body cells of the tables that are numbers written so that they read as
 // text, and so as 0: where each is and what to write instead.
 void warnmisreadnumbers(const std::vector<const csvtable*>& tables, warninglog& log);
@@ -79,17 +77,17 @@ void warnnamesdisagree(const csvtable& techniquetable, const csvtable& targettab
 // certain, why it could get no output.  When `starved` is not from the
 // search's last attempt (it ended early), only the products whose reason is
 // certain are named.
-void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& problem,
+void warnstarvedproducts(const modelnames& names, const planningproblem& problem,
                          const std::vector<int64_t>& starved, bool lastattempt, warninglog& log);
 
 // After a complete run: every product with a target above 0 of which the
 // plan makes nothing (its output in `figures` not above 0).
-void warnzerooutput(const csvtable& techniquetable, const planningproblem& problem,
+void warnzerooutput(const modelnames& names, const planningproblem& problem,
                     const planfigures& figures, warninglog& log);
 
 // After a complete run: every technique the plan runs at a negative
 // intensity, that is backwards, turning its outputs into its inputs.
-void warnnegativeintensities(const csvtable& techniquetable, const planningproblem& problem,
+void warnnegativeintensities(const modelnames& names, const planningproblem& problem,
                              warninglog& log);
 
 // After a run of the first-order method that a limit stopped before it
@@ -109,6 +107,17 @@ void warnextrapaths(const std::vector<std::string>& args);
 // reason other than byte 26 (which ends the data by design), or when a
 // quoted field was never closed.
 void warnparsestop(const csvtree& tree);
+
+// Says on standard error that the header row of table `table` (1 the
+// technique table, 2 the target table, 3 the resource table), read as a
+// wide table, names the columns of the long table in its place, and that
+// --tables=long reads those.
+void warnlongheader(const csvtree& tree, int table);
+
+// The first name of a product or technique in the technique table that holds
+// UTF-8, which the report writes as two characters per byte: that the long
+// tables keep a name's bytes.
+void warnutf8names(const csvtable& techniquetable, warninglog& log);
 
 }  // namespace ostrel
 

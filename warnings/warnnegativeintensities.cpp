@@ -1,13 +1,13 @@
 #include <cstdio>
 #include <string>
 
-#include "setup/csvtable.h"
+#include "setup/modelnames.h"
 #include "setup/planningproblem.h"
 #include "warnings/warnings.h"
 
 namespace ostrel {
 
-void warnnegativeintensities(const csvtable& techniquetable, const planningproblem& problem,
+void warnnegativeintensities(const modelnames& names, const planningproblem& problem,
                              warninglog& log) {
   const warninglog::kind kind = warninglog::kind::negativeintensity;
   const array1<float>& intensities = problem.intensities;
@@ -20,7 +20,7 @@ void warnnegativeintensities(const csvtable& techniquetable, const planningprobl
     char value[64];
     std::snprintf(value, sizeof value, "%.6g", static_cast<double>(intensities[t]));
     log.add(kind, "warning: " +
-                      shownname(headertext(techniquetable.tree, techniquetable.colheaders[t])) +
+                      shownname(names.technique(t)) +
                       " (technique " + std::to_string(t) + ") runs at a negative intensity (" +
                       value + "), backwards: the result is not a plan");
   }

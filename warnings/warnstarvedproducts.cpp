@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ostrel/relativetargets.h"
-#include "setup/csvtable.h"
+#include "setup/modelnames.h"
 #include "setup/planningproblem.h"
 #include "warnings/warnings.h"
 
@@ -38,7 +38,7 @@ std::string joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
-void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& problem,
+void warnstarvedproducts(const modelnames& names, const planningproblem& problem,
                          const std::vector<int64_t>& starved, bool lastattempt,
                          warninglog& log) {
   const warninglog::kind kind = warninglog::kind::starved;
@@ -47,10 +47,10 @@ void warnstarvedproducts(const csvtable& techniquetable, const planningproblem& 
   const int64_t T = techniques.T();
   const int64_t K = techniques.K();
   auto product = [&](int64_t j) {
-    return shownname(headertext(techniquetable.tree, techniquetable.rowheaders[j + 1]));
+    return shownname(names.product(j));
   };
   auto technique = [&](int64_t t) {
-    return shownname(headertext(techniquetable.tree, techniquetable.colheaders[t]));
+    return shownname(names.technique(t));
   };
 
   // What the optimiser counts a technique under: the highest product with a

@@ -1,12 +1,12 @@
 #include <string>
 
-#include "setup/csvtable.h"
+#include "setup/modelnames.h"
 #include "setup/planfigures.h"
 #include "warnings/warnings.h"
 
 namespace ostrel {
 
-void warnzerooutput(const csvtable& techniquetable, const planningproblem& problem,
+void warnzerooutput(const modelnames& names, const planningproblem& problem,
                     const planfigures& figures, warninglog& log) {
   const warninglog::kind kind = warninglog::kind::zerooutput;
   const array1<float>& targets = problem.targets;
@@ -20,7 +20,7 @@ void warnzerooutput(const csvtable& techniquetable, const planningproblem& probl
       continue;
     }
     log.add(kind, "warning: " +
-                      shownname(headertext(techniquetable.tree, techniquetable.rowheaders[j + 1])) +
+                      shownname(names.product(j)) +
                       " (product " + std::to_string(j + 1) +
                       (figures.netbalance ? ") has a target but the plan delivers none of it"
                                           : ") has a target but the plan makes none of it"));

@@ -173,7 +173,7 @@ namespace {
 // Under the simplex optimiser: the stocks whose valuation is above 0, the
 // highest first, worded as what one more unit of each adds to the level.
 void writevaluations(const finishedrun& run, std::string& out) {
-  const csvtable& table = run.techniquetable;
+  const modelnames& names = run.names;
   const array1<float>& valuations = run.problem.multipliers;
   std::vector<int64_t> priced;
   for (int64_t j = valuations.lo(); j <= valuations.hi(); j++) {
@@ -187,7 +187,7 @@ void writevaluations(const finishedrun& run, std::string& out) {
   tt.header = {"product", "adds", "stock", "used %"};
   for (int64_t j : priced) {
     if (++tt.total > kRowsShown) continue;
-    tt.rows.push_back({shown(headertext(table.tree, table.rowheaders[j + 1])), figure(valuations[j]),
+    tt.rows.push_back({shown(names.product(j)), figure(valuations[j]),
                        figure(run.figures.stock[j]), share(run.figures.stock[j], run.figures.used[j])});
   }
   tt.writeto(out);
@@ -196,11 +196,11 @@ void writevaluations(const finishedrun& run, std::string& out) {
 // Under the net balance: each product's balance, made less used plus its
 // stock, and the products whose balance binds, with their valuations.
 void writenetbalance(const finishedrun& run, std::string& out) {
-  const csvtable& table = run.techniquetable;
+  const modelnames& names = run.names;
   const planningproblem& p = run.problem;
   const planfigures& f = run.figures;
   const array1<float>& valuations = p.multipliers;
-  auto productname = [&](int64_t j) { return shown(headertext(table.tree, table.rowheaders[j + 1])); };
+  auto productname = [&](int64_t j) { return shown(names.product(j)); };
   auto balancecells = [&](int64_t j) {
     return std::vector<std::string>{figure(f.output[j]), figure(f.used[j]), figure(f.stock[j]),
                                     figure(f.net[j]), figure(f.left[j])};
@@ -242,14 +242,14 @@ void writenetbalance(const finishedrun& run, std::string& out) {
 }  // namespace
 
 void writeexplanation(const finishedrun& run, std::string& out) {
-  const csvtable& table = run.techniquetable;
+  const modelnames& names = run.names;
   const planningproblem& p = run.problem;
   const planfigures& f = run.figures;
   const runresult& r = run.result;
   const int64_t K = p.techniques.K();
   const int64_t T = p.techniques.T();
-  auto productname = [&](int64_t j) { return shown(headertext(table.tree, table.rowheaders[j + 1])); };
-  auto techniquename = [&](int64_t t) { return shown(headertext(table.tree, table.colheaders[t])); };
+  auto productname = [&](int64_t j) { return shown(names.product(j)); };
+  auto techniquename = [&](int64_t t) { return shown(names.technique(t)); };
   // A product's figures, in the order of kProductColumns.
   auto productcells = [&](int64_t j) {
     return std::vector<std::string>{

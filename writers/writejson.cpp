@@ -64,7 +64,7 @@ std::string jsonfailure(int status, const std::string& line) {
 }
 
 void writejson(const finishedrun& run, std::string& out) {
-  const csvtable& table = run.techniquetable;
+  const modelnames& names = run.names;
   const planningproblem& p = run.problem;
   const planfigures& f = run.figures;
   const runresult& r = run.result;
@@ -93,7 +93,7 @@ void writejson(const finishedrun& run, std::string& out) {
   doc += ", \"equated_products\": " + std::to_string(r.equatedproducts);
   doc += ", \"level\": " + jsonnumber(f.planlevel);
   doc += ", \"level_product\": ";
-  doc += f.levelproduct >= 0 ? jsonstring(headertext(table.tree, table.rowheaders[f.levelproduct + 1]))
+  doc += f.levelproduct >= 0 ? jsonstring(names.product(f.levelproduct))
                              : std::string("null");
   // The certified optimum of the linear program, and what phase 2 maximised.
   doc += ", \"optimum\": " + (run.lp.certified() ? jsonnumber(run.lp.optimum.level) : "null");
@@ -111,13 +111,13 @@ void writejson(const finishedrun& run, std::string& out) {
   doc += ",\n \"techniques\": [";
   for (int64_t t = 1; t <= p.intensities.hi(); t++) {
     doc += t == 1 ? "\n  " : ",\n  ";
-    doc += "{\"name\": " + jsonstring(headertext(table.tree, table.colheaders[t]));
+    doc += "{\"name\": " + jsonstring(names.technique(t));
     doc += ", \"intensity\": " + jsonnumber(p.intensities[t]) + "}";
   }
   doc += "],\n \"products\": [";
   for (int64_t j = 0; j <= p.multipliers.hi(); j++) {
     doc += j == 0 ? "\n  " : ",\n  ";
-    doc += "{\"name\": " + jsonstring(headertext(table.tree, table.rowheaders[j + 1]));
+    doc += "{\"name\": " + jsonstring(names.product(j));
     doc += ", \"valuation\": " + jsonnumber(p.multipliers[j]);
     doc += ", \"target\": " + jsonnumber(p.targets[j]);
     doc += ", \"output\": " + jsonnumber(f.output[j]);

@@ -69,7 +69,7 @@ productlayer byproduct(int64_t T, int64_t products, const std::vector<int64_t>& 
 
 }  // namespace
 
-void writelp(const csvtable& techniquetable, const planningproblem& problem, outputfile& out,
+void writelp(const modelnames& names, const planningproblem& problem, outputfile& out,
              lpbalance balance) {
   const bool net = balance == lpbalance::net;
   const model& techniques = problem.techniques;
@@ -91,18 +91,18 @@ void writelp(const csvtable& techniquetable, const planningproblem& problem, out
   }
   for (int64_t t = 1; t <= T; t++) {
     out.write("\\ x" + std::to_string(t) + ": technique " +
-              shownname(headertext(techniquetable.tree, techniquetable.colheaders[t])) + "\n");
+              shownname(names.technique(t)) + "\n");
   }
   for (int64_t j = 0; j < products; j++) {
     out.write((net ? "\\ balance" + std::to_string(j + 1)
                    : "\\ target" + std::to_string(j + 1) + ", stock" + std::to_string(j + 1)) +
               ": product " +
-              shownname(headertext(techniquetable.tree, techniquetable.rowheaders[j + 1])) + "\n");
+              shownname(names.product(j)) + "\n");
   }
   out.write("Maximize\n obj: L\nSubject To\n");
 
-  std::vector<std::string> names(static_cast<size_t>(T) + 1);
-  for (int64_t t = 1; t <= T; t++) names[static_cast<size_t>(t)] = "x" + std::to_string(t);
+  std::vector<std::string> variables(static_cast<size_t>(T) + 1);
+  for (int64_t t = 1; t <= T; t++) variables[static_cast<size_t>(t)] = "x" + std::to_string(t);
 
   // One constraint: the non-zero coefficients of `layer` for product j
   // (inputs negated back to their sign as read), then `last`.
@@ -119,7 +119,7 @@ void writelp(const csvtable& techniquetable, const planningproblem& problem, out
         out.write(line + "\n");
         line = "  ";
       }
-      appendterm(line, c, names[static_cast<size_t>(t)]);
+      appendterm(line, c, variables[static_cast<size_t>(t)]);
       terms++;
     }
     out.write(line + last + "\n");
@@ -149,7 +149,7 @@ void writelp(const csvtable& techniquetable, const planningproblem& problem, out
           out.write(line + "\n");
           line = "  ";
         }
-        appendterm(line, c, names[static_cast<size_t>(t)]);
+        appendterm(line, c, variables[static_cast<size_t>(t)]);
         terms++;
       }
       const float target = problem.targets[j];

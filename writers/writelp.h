@@ -3,7 +3,7 @@
 #ifndef OSTREL_WRITERS_WRITELP_H_
 #define OSTREL_WRITERS_WRITELP_H_
 
-#include "setup/csvtable.h"
+#include "setup/modelnames.h"
 #include "setup/planningproblem.h"
 #include "simplex/simplex.h"
 #include "writers/outputfile.h"
@@ -30,7 +30,7 @@ namespace ostrel {
 // reads back as the same double (the difference of two floats).
 // REQUIRES: `problem` is as setupproblem made it, not yet run, and its
 // targets and stocks have one entry per product.
-void writelp(const csvtable& techniquetable, const planningproblem& problem, outputfile& out,
+void writelp(const modelnames& names, const planningproblem& problem, outputfile& out,
              lpbalance balance = lpbalance::stocks);
 
 }  // namespace ostrel

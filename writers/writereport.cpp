@@ -25,16 +25,15 @@ std::string shortestfloat(float x) {
   return std::string(buf, res.ptr);
 }
 
-void writereport(const csvtable& techniquetable, const planningproblem& problem,
+void writereport(const modelnames& names, const planningproblem& problem,
                  std::string& out) {
-  const csvtree& tree = techniquetable.tree;
   const array1<float>& intensities = problem.intensities;
   const array1<float>& multipliers = problem.multipliers;
 
   out += "intensities\n";
   for (int64_t t = 1; t <= intensities.hi(); ++t) {
     out += ',';
-    out += headertext(tree, techniquetable.colheaders[t]);
+    out += names.technique(t);
   }
   out += '\n';
   for (int64_t t = intensities.lo(); t <= intensities.hi(); ++t) {
@@ -46,7 +45,7 @@ void writereport(const csvtable& techniquetable, const planningproblem& problem,
   out += "odvs\n";
   for (int64_t j = multipliers.lo(); j <= multipliers.hi(); ++j) {
     out += ',';
-    out += headertext(tree, techniquetable.rowheaders[j + 1]);
+    out += names.product(j);
   }
   out += '\n';
   for (int64_t j = multipliers.lo(); j <= multipliers.hi(); ++j) {

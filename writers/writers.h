@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ostrel/ostrel.h"
-#include "setup/csvtable.h"
+#include "setup/modelnames.h"
 #include "setup/planfigures.h"
 #include "setup/planningproblem.h"
 #include "setup/runoptions.h"
@@ -48,7 +48,7 @@ constexpr int64_t kSimplexProducts = 20000;
 // Appends the six-line report to `out`: "intensities", the technique names,
 // their intensities, "odvs", the product names, their valuations.  On a
 // rangecheckerror `out` holds what was written before it.
-void writereport(const csvtable& techniquetable, const planningproblem& problem,
+void writereport(const modelnames& names, const planningproblem& problem,
                  std::string& out);
 
 // A number as the report writes it: fixed point, five decimals, at least 12
@@ -61,7 +61,7 @@ std::string shortestfloat(float x);
 
 // Everything a finished run leaves to be told.
 struct finishedrun {
-  const csvtable& techniquetable;
+  const modelnames& names;
   const planningproblem& problem;  // intensities and valuations as the run left them
   const planfigures& figures;
   const runresult& result;

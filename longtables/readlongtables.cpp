@@ -1,0 +1,334 @@
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/shownname.h"
+#include "longtables/longtables.h"
+#include "longtables/nametable.h"
+#include "longtables/readamount.h"
+#include "longtables/recordreader.h"
+
+namespace ostrel {
+
+namespace {
+
+std::string failureline(longtableerror::kind why, const std::string& file, int64_t line,
+                        const std::string& detail) {
+  std::string text;
+  if (why == longtableerror::kind::invalid) {
+    text.append("invalid model: ").append(file);
+    if (line > 0) text.append(":").append(std::to_string(line));
+    text.append(": ").append(detail);
+    return text;
+  }
+  text.append("error opening or parsing file ").append(file);
+  if (line > 0) text.append(": line ").append(std::to_string(line));
+  if (!detail.empty()) text.append(": ").append(detail);
+  return text;
+}
+
+[[noreturn]] void unreadable(const recordreader& r, const std::string& what) {
+  throw longtableerror(longtableerror::kind::unreadable, r.name(), r.line(), what);
+}
+
+[[noreturn]] void invalid(const recordreader& r, const std::string& what) {
+  throw longtableerror(longtableerror::kind::invalid, r.name(), r.line(), what);
+}
+
+bool samename(std::string_view field, std::string_view name) {
+  if (field.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = field[i] >= 'A' && field[i] <= 'Z' ? static_cast<char>(field[i] + 32) : field[i];
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+// Reads the header row, which must name `names` (in any order, in any
+// case), and gives the position of each.
+std::vector<size_t> readheader(recordreader& r, std::vector<std::string_view>& fields,
+                               std::initializer_list<const char*> names) {
+  std::string list;
+  for (const char* n : names) {
+    if (!list.empty()) list += ',';
+    list += n;
+  }
+  if (!r.next(fields)) unreadable(r, "no header row; it must name the columns " + list);
+  std::vector<size_t> at;
+  for (const char* n : names) {
+    size_t k = 0;
+    while (k < fields.size() && !samename(fields[k], n)) ++k;
+    if (k == fields.size() || fields.size() != names.size()) {
+      unreadable(r, "the header row must name the columns " + list +
+                        " (wide tables are read without --tables=long)");
+    }
+    at.push_back(k);
+  }
+  return at;
+}
+
+void requirefields(const recordreader& r, const std::vector<std::string_view>& fields, size_t n) {
+  if (fields.size() != n) {
+    unreadable(r, "the row has " + std::to_string(fields.size()) + " fields, not " +
+                      std::to_string(n));
+  }
+}
+
+float amount(const recordreader& r, std::string_view text, const char* column) {
+  float value;
+  switch (readamount(text, value)) {
+    case amountread::ok: return value;
+    case amountread::notnumber:
+      unreadable(r, std::string("the ") + column + " amount " + shownname(text) +
+                        " is not a decimal number");
+    case amountread::negative:
+      invalid(r, std::string("the ") + column + " amount " + shownname(text) + " is negative");
+    case amountread::nonfinite:
+      invalid(r, std::string("the ") + column + " amount " + shownname(text) + " is not finite");
+  }
+  return value;
+}
+
+std::string_view requirename(const recordreader& r, std::string_view name, const char* what) {
+  if (name.empty()) invalid(r, std::string("a ") + what + " with an empty name");
+  return name;
+}
+
+// The stock file: the products, in order, and their stocks.
+void readstocks(recordreader& r, nametable& products, std::vector<float>& stocks) {
+  std::vector<std::string_view> fields;
+  const std::vector<size_t> at = readheader(r, fields, {"product", "stock"});
+  std::vector<int64_t> lines;
+  while (r.next(fields)) {
+    requirefields(r, fields, 2);
+    bool added;
+    const int64_t j = products.add(requirename(r, fields[at[0]], "product"), added);
+    if (!added) {
+      invalid(r, "product " + shownname(fields[at[0]]) + " is listed twice (also on line " +
+                     std::to_string(lines[static_cast<size_t>(j)]) + ")");
+    }
+    lines.push_back(r.line());
+    stocks.push_back(amount(r, fields[at[1]], "stock"));
+  }
+}
+
+int32_t findproduct(const recordreader& r, const nametable& products, std::string_view name,
+                    const std::string& stockfile) {
+  const int64_t j = products.find(requirename(r, name, "product"));
+  if (j < 0) invalid(r, "product " + shownname(name) + " is not in the stock file " + stockfile);
+  return static_cast<int32_t>(j);
+}
+
+void readtargets(recordreader& r, const nametable& products, const std::string& stockfile,
+                 std::vector<float>& targets) {
+  std::vector<std::string_view> fields;
+  const std::vector<size_t> at = readheader(r, fields, {"product", "target"});
+  targets.assign(static_cast<size_t>(products.size()), 0.0f);
+  std::vector<int64_t> lines(static_cast<size_t>(products.size()), 0);
+  while (r.next(fields)) {
+    requirefields(r, fields, 2);
+    const size_t j = static_cast<size_t>(findproduct(r, products, fields[at[0]], stockfile));
+    if (lines[j] != 0) {
+      invalid(r, "product " + shownname(fields[at[0]]) + " is listed twice (also on line " +
+                     std::to_string(lines[j]) + ")");
+    }
+    lines[j] = r.line();
+    targets[j] = amount(r, fields[at[1]], "target");
+  }
+}
+
+// One row of the technique file.
+struct row {
+  int32_t technique;
+  int32_t product;
+  float uses;
+  float makes;
+  int64_t line;
+};
+
+void readtechniques(recordreader& r, const nametable& products, const std::string& stockfile,
+                    nametable& techniques, std::vector<row>& rows) {
+  std::vector<std::string_view> fields;
+  const std::vector<size_t> at = readheader(r, fields, {"technique", "product", "uses", "makes"});
+  // A technique's rows usually follow one another: the last name is kept
+  // to pass over its lookup.
+  std::string last;
+  int32_t lastnumber = -1;
+  // Rows take 20 bytes or more (a short name each, two amounts, commas and
+  // a line end): room for that many is asked for once, and only what is
+  // used is ever touched.
+  rows.reserve(static_cast<size_t>(r.sizehint() / 20));
+  // Most models have about as many techniques as products.
+  techniques.reserve(products.size());
+  // Each row's product is looked up kAhead rows after it is read, its slot
+  // and then its name asked for in between, so that the lookups do not wait
+  // on memory one after another.  Before any failure is thrown the rows
+  // read until then are looked up, so that the first failure in the file
+  // is the one named, as though each row were taken whole in turn.
+  constexpr size_t kAhead = 8;
+  struct pending {
+    size_t row = 0;
+    int64_t line = 0;
+    uint64_t hash = 0;
+    std::string name;
+  };
+  pending ring[kAhead];
+  size_t first = 0, count = 0;
+  auto lookup = [&]() {
+    pending& p = ring[first];
+    const int64_t j = products.find(p.name, p.hash);
+    if (j < 0) {
+      throw longtableerror(longtableerror::kind::invalid, r.name(), p.line,
+                           "product " + shownname(p.name) + " is not in the stock file " + stockfile);
+    }
+    if (p.row < rows.size()) rows[p.row].product = static_cast<int32_t>(j);
+    first = (first + 1) % kAhead;
+    --count;
+  };
+  try {
+    while (r.next(fields)) {
+      requirefields(r, fields, 4);
+      const std::string_view name = fields[at[0]];
+      if (lastnumber < 0 || name != last) {
+        bool added;
+        lastnumber = static_cast<int32_t>(techniques.add(requirename(r, name, "technique"), added));
+        last.assign(name);
+      }
+      if (count == kAhead) lookup();
+      pending& p = ring[(first + count) % kAhead];
+      p.name.assign(requirename(r, fields[at[1]], "product"));
+      p.hash = nametable::hash(p.name);
+      p.row = rows.size();
+      p.line = r.line();
+      products.prefetchslot(p.hash);
+      ++count;
+      if (count > kAhead / 2) products.prefetchname(ring[(first + count - 1 - kAhead / 2) % kAhead].hash);
+      const float uses = amount(r, fields[at[2]], "uses");
+      const float makes = amount(r, fields[at[3]], "makes");
+      rows.push_back({lastnumber, -1, uses, makes, r.line()});
+    }
+  } catch (const longtableerror&) {
+    while (count > 0) lookup();
+    throw;
+  }
+  while (count > 0) lookup();
+}
+
+// Groups the rows by technique, keeping file order within each (nothing to
+// do when each technique's rows follow one another already).
+void groupbytechnique(std::vector<row>& rows, int64_t techniques) {
+  bool grouped = true;
+  for (size_t i = 1; i < rows.size() && grouped; ++i) {
+    grouped = rows[i].technique >= rows[i - 1].technique;
+  }
+  if (grouped) return;
+  std::vector<int64_t> start(static_cast<size_t>(techniques) + 1, 0);
+  for (const row& x : rows) ++start[static_cast<size_t>(x.technique) + 1];
+  for (size_t t = 1; t < start.size(); ++t) start[t] += start[t - 1];
+  std::vector<row> sorted(rows.size());
+  for (const row& x : rows) sorted[static_cast<size_t>(start[static_cast<size_t>(x.technique)]++)] = x;
+  rows.swap(sorted);
+}
+
+}  // namespace
+
+longtableerror::longtableerror(kind w, const std::string& f, int64_t l, const std::string& detail)
+    : std::runtime_error(failureline(w, f, l, detail)), why(w), file(f), line(l) {}
+
+namespace {
+
+longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, recordreader& stockfile) {
+  nametable products;
+  longmodel m;
+  readstocks(stockfile, products, m.stocks);
+  readtargets(targetfile, products, stockfile.name(), m.targets);
+  nametable techniques;
+  std::vector<row> rows;
+  readtechniques(techniquefile, products, stockfile.name(), techniques, rows);
+  const int64_t t_count = techniques.size();
+  groupbytechnique(rows, t_count);
+
+  // Within each technique by product; a pair listed twice is then side by
+  // side, and the one whose second row comes first in the file is named.
+  const row* twice = nullptr;
+  int64_t twiceline = 0;
+  size_t outputs = 0, inputs = 0;
+  for (const row& x : rows) {
+    outputs += x.makes > 0.0f;
+    inputs += x.uses > 0.0f;
+  }
+  model& a = m.amounts;
+  a.techniques = t_count;
+  a.outputproduct.reserve(outputs);
+  a.outputamount.reserve(outputs);
+  a.inputproduct.reserve(inputs);
+  a.inputamount.reserve(inputs);
+  // Technique numbers run from 1: the entries of technique t + 1 end at
+  // start[t + 2].
+  a.outputstart.assign(static_cast<size_t>(t_count) + 2, 0);
+  a.inputstart.assign(static_cast<size_t>(t_count) + 2, 0);
+  size_t i = 0;
+  for (int64_t t = 0; t < t_count; ++t) {
+    const size_t first = i;
+    while (i < rows.size() && rows[i].technique == t) ++i;
+    row* b = rows.data() + first;
+    row* e = rows.data() + i;
+    const auto byproduct = [](const row& x, const row& y) {
+      return x.product != y.product ? x.product < y.product : x.line < y.line;
+    };
+    if (!std::is_sorted(b, e, byproduct)) std::sort(b, e, byproduct);
+    for (const row* x = b; x != e; ++x) {
+      if (x + 1 != e && x[1].product == x->product && (twice == nullptr || x[1].line < twiceline)) {
+        twice = x;
+        twiceline = x[1].line;
+      }
+      if (x->makes > 0.0f) {
+        a.outputproduct.push_back(x->product);
+        a.outputamount.push_back(x->makes);
+      }
+      if (x->uses > 0.0f) {
+        a.inputproduct.push_back(x->product);
+        a.inputamount.push_back(0.0f - x->uses);  // stored negated
+      }
+    }
+    a.outputstart[static_cast<size_t>(t) + 2] = static_cast<int64_t>(a.outputproduct.size());
+    a.inputstart[static_cast<size_t>(t) + 2] = static_cast<int64_t>(a.inputproduct.size());
+  }
+  if (twice != nullptr) {
+    throw longtableerror(longtableerror::kind::invalid, techniquefile.name(), twiceline,
+                         "technique " + shownname(techniques.name(twice->technique)) +
+                             " lists product " + shownname(products.name(twice->product)) +
+                             " twice (also on line " + std::to_string(twice->line) + ")");
+  }
+  std::vector<row>().swap(rows);
+  m.techniques = techniques.takenames();
+  m.products = products.takenames();
+  a.products = static_cast<int64_t>(m.products.size());
+  return m;
+}
+
+}  // namespace
+
+longmodel readlongtables(const std::string& techniquefile, const std::string& targetfile,
+                         const std::string& stockfile) {
+  // Opened in the order of the command line, so that of files that cannot
+  // be opened the first is named; read stocks first.
+  recordreader techniques(techniquefile);
+  recordreader targets(targetfile);
+  recordreader stocks(stockfile);
+  return readfrom(techniques, targets, stocks);
+}
+
+longmodel readlongbytes(std::string_view techniques, std::string_view targets,
+                        std::string_view stocks, const std::string& techniquename,
+                        const std::string& targetname, const std::string& stockname) {
+  recordreader s(stocks, stockname);
+  recordreader g(targets, targetname);
+  recordreader t(techniques, techniquename);
+  return readfrom(t, g, s);
+}
+
+}  // namespace ostrel
