@@ -61,6 +61,9 @@ printf '\357\273\277makes,uses,product,technique\r\n1,,"a, ""b""",t\r\n,2.5e-3,"
 printf 'technique,product,uses,makes\nt,x,-1,1\nt,x,1,\n\377product,target\nx,inf\n\377product,stock\nx,1\nx,2\n' \
   >"$seeds/long/invalid"
 
+# Leaks inside the COIN-OR libraries are theirs, not ours (fuzz/lsan.supp).
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 status=0
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t
