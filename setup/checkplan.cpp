@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "setup/planguards.h"
+#include "setup/shortestfloat.h"
 
 namespace ostrel {
 
@@ -35,14 +36,14 @@ void checkplan(const modelnames& names, const array1<float>& stocks,
   for (int64_t t = intensities.lo(); t <= intensities.hi(); t++) {
     if (!std::isfinite(intensities[t])) {
       throw unplannable("invalid model: the method's plan runs " + techniquenamed(names, t) +
-                        " at " + floattext(intensities[t]) + ", not a finite number" + kCannot);
+                        " at " + shortestfloat(intensities[t]) + ", not a finite number" + kCannot);
     }
   }
   const array1<float>& valuations = problem.multipliers;
   for (int64_t j = valuations.lo(); j <= valuations.hi(); j++) {
     if (!std::isfinite(valuations[j])) {
       throw unplannable("invalid model: the method's plan values " + productnamed(names, j) +
-                        " at " + floattext(valuations[j]) + ", not a finite number" + kCannot);
+                        " at " + shortestfloat(valuations[j]) + ", not a finite number" + kCannot);
     }
   }
 
@@ -77,7 +78,7 @@ void checkplan(const modelnames& names, const array1<float>& stocks,
     if (used[i] - stock > allowed) {
       throw unplannable("invalid model: the method's plan uses " + doubletext(used[i]) + " of " +
                         productnamed(names, j) + ", beyond its stock of " +
-                        floattext(stocks[j]) + " by more than rounding allows (" +
+                        shortestfloat(stocks[j]) + " by more than rounding allows (" +
                         doubletext(allowed) + ")" + kCannot);
     }
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "setup/planguards.h"
+#include "setup/shortestfloat.h"
 
 namespace ostrel {
 
@@ -18,8 +19,8 @@ void checktargetratios(const modelnames& names, const array1<float>& targets) {
       continue;
     }
     throw unplannable("invalid model: the target of " + productnamed(names, j) + ", " +
-                      floattext(targets[j]) + ", is " + floattext(ratio) +
-                      " times the first product's target of " + floattext(first) +
+                      shortestfloat(targets[j]) + ", is " + shortestfloat(ratio) +
+                      " times the first product's target of " + shortestfloat(first) +
                       ", outside the range of single precision, in which the method measures it");
   }
 }

@@ -1,4 +1,3 @@
-#include <charconv>
 #include <string>
 
 #include "setup/planguards.h"
@@ -26,12 +25,6 @@ std::string techniquenamed(const modelnames& names, int64_t technique) {
   const int64_t count = names.techniques();
   return named("technique", technique, count,
                technique >= 1 && technique <= count ? names.technique(technique) : std::string());
-}
-
-std::string floattext(float x) {
-  char buf[64];
-  const auto end = std::to_chars(buf, buf + sizeof buf, x).ptr;
-  return std::string(buf, end);
 }
 
 }  // namespace ostrel

@@ -23,10 +23,9 @@ class unplannable : public std::runtime_error {
 };
 
 // "product J (NAME)" and "technique T (NAME)", J counted from 1, NAME the
-// model's name for it where it has one; a float as its shortest text.
+// model's name for it where it has one.
 std::string productnamed(const modelnames& names, int64_t product);
 std::string techniquenamed(const modelnames& names, int64_t technique);
-std::string floattext(float x);
 
 // Throws unplannable, naming the first such product, when a product's
 // target is not 0 and its ratio to the first product's target, formed in

@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstdio>
 
 #include "writers/writers.h"
@@ -17,12 +16,6 @@ void appendreportnumber(std::string& out, float x) {
   std::string big(static_cast<size_t>(len) + 1, '\0');
   std::snprintf(big.data(), big.size(), "%12.5f", static_cast<double>(x));
   out.append(big.data(), static_cast<size_t>(len));
-}
-
-std::string shortestfloat(float x) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, res.ptr);
 }
 
 void writereport(const modelnames& names, const planningproblem& problem,

@@ -11,6 +11,7 @@
 #include "setup/planfigures.h"
 #include "setup/planningproblem.h"
 #include "setup/runoptions.h"
+#include "setup/shortestfloat.h"
 
 namespace ostrel {
 
@@ -54,10 +55,6 @@ void writereport(const modelnames& names, const planningproblem& problem,
 // A number as the report writes it: fixed point, five decimals, at least 12
 // characters, right-aligned.
 void appendreportnumber(std::string& out, float x);
-
-// The shortest text that reads back as the same float ("25", "0.3",
-// "1e-45"); "inf", "-inf" or "nan" for a value that is not finite.
-std::string shortestfloat(float x);
 
 // Everything a finished run leaves to be told.
 struct finishedrun {
