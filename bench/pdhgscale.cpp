@@ -1,7 +1,8 @@
 // ostrel_pdhgscale: the first-order optimiser on a generated multi-regional
 // economy too large for the tables' 30 MiB limit, built in memory.
 //
-//   ostrel_pdhgscale REGIONS SECTORS [GAP [LPFILE]]
+//   ostrel_pdhgscale [--trace] [--seconds=S] [--iterations=N]
+//                    (REGIONS SECTORS | --tables=DIR [--net]) [GAP [LPFILE]]
 //
 // Each region has SECTORS products, each made by one technique of its own
 // from 8 products of its own region, 4 of others and the region's labour
@@ -10,7 +11,10 @@
 // same arguments always give the same model.  Prints the products,
 // techniques and entries, then the run's iterations, restarts, proven
 // bounds, gap, and wall and CPU seconds (the solve alone); with LPFILE also writes the
-// program in CPLEX LP format for clp.
+// program in CPLEX LP format for clp.  With --tables, the model is read
+// from the long tables in DIR instead (--net: under the net balance); with
+// --trace, every check prints the certified bounds and the iterate's own
+// residuals to standard error.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -20,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "longtables/longtables.h"
 #include "pdhg/pdhg.h"
+#include "setup/planningproblem.h"
 #include "simplex/planninglp.h"
 
 namespace {
@@ -144,19 +150,72 @@ void writelpfile(const ostrel::planninglp& lp, const char* path) {
   std::fclose(f);
 }
 
+// The program of long tables in folder `dir` (techniques.csv, targets.csv,
+// resources.csv), as the program builds it.
+ostrel::planninglp readtables(const std::string& dir, bool net) {
+  ostrel::longmodel read = ostrel::readlongtables(dir + "/techniques.csv", dir + "/targets.csv",
+                                                  dir + "/resources.csv");
+  ostrel::planningproblem problem = ostrel::setuplongproblem(read);
+  ostrel::planninglp lp;
+  const ostrel::lpfailure f =
+      net ? ostrel::buildnetlp(problem.techniques, problem.targets, problem.resources, lp)
+          : ostrel::buildplanninglp(problem.techniques, problem.targets, problem.resources, lp);
+  if (!f.ok()) {
+    std::fprintf(stderr, "%s: the program refuses the tables\n", dir.c_str());
+    std::exit(1);
+  }
+  return lp;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: ostrel_pdhgscale REGIONS SECTORS [GAP [LPFILE]]\n");
+  std::vector<std::string> args;
+  bool trace = false, net = false;
+  std::string tables;
+  ostrel::pdhgrequest request;
+  for (int i = 1; i < argc; i++) {
+    const std::string a = argv[i];
+    if (a == "--trace") {
+      trace = true;
+    } else if (a == "--net") {
+      net = true;
+    } else if (a.rfind("--tables=", 0) == 0) {
+      tables = a.substr(9);
+    } else if (a.rfind("--seconds=", 0) == 0) {
+      request.limits.maxseconds = std::atof(a.c_str() + 10);
+    } else if (a.rfind("--iterations=", 0) == 0) {
+      request.limits.maxiterations = std::atoll(a.c_str() + 13);
+    } else {
+      args.push_back(a);
+    }
+  }
+  const size_t sizes = tables.empty() ? 2 : 0;
+  if (args.size() < sizes) {
+    std::fprintf(stderr,
+                 "usage: ostrel_pdhgscale [--trace] [--seconds=S] [--iterations=N]\n"
+                 "         (REGIONS SECTORS | --tables=DIR [--net]) [GAP [LPFILE]]\n");
     return 2;
   }
-  const ostrel::planninglp lp = generate(std::atoll(argv[1]), std::atoll(argv[2]));
+  const ostrel::planninglp lp =
+      tables.empty() ? generate(std::atoll(args[0].c_str()), std::atoll(args[1].c_str()))
+                     : readtables(tables, net);
   std::printf("products=%lld\ntechniques=%lld\nentries=%lld\n", static_cast<long long>(lp.products),
               static_cast<long long>(lp.techniques), static_cast<long long>(lp.row.size()));
-  if (argc > 4) writelpfile(lp, argv[4]);
-  ostrel::pdhgrequest request;
-  if (argc > 3) request.gap = std::atof(argv[3]);
+  std::fflush(stdout);
+  if (args.size() > sizes + 1) writelpfile(lp, args[sizes + 1].c_str());
+  if (args.size() > sizes) request.gap = std::atof(args[sizes].c_str());
+  if (trace) {
+    request.progress = [](const ostrel::pdhgprogress& p) {
+      std::fprintf(stderr,
+                   "trace iterations=%lld seconds=%.1f cpu=%.1f lower=%.9g upper=%.9g gap=%.3g level=%.9g "
+                   "primal=%.2e dual=%.2e objective=%.2e\n",
+                   static_cast<long long>(p.iterations), p.seconds,
+                   static_cast<double>(std::clock()) / CLOCKS_PER_SEC, p.lower, p.upper,
+                   ostrel::relativegap(p.lower, p.upper), p.level, p.primalresidual, p.dualresidual,
+                   p.objectivegap);
+    };
+  }
   ostrel::pdhgoptimum o;
   const auto t0 = std::chrono::steady_clock::now();
   const std::clock_t c0 = std::clock();

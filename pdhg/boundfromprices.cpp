@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdhg/bestk.h"
 #include "pdhg/boundedsum.h"
 #include "pdhg/pdhg.h"
 
@@ -12,39 +13,6 @@ namespace ostrel {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// What the bound needs of one technique: its outputs at the weights
-// (rounded up), its inputs at the prices (rounded down), and the most it
-// can run within the stocks (rounded up; infinite when no stock caps it).
-struct techniqueterms {
-  double outputs, inputs, most;
-};
-
-// The k in [lo, hi] at which k S + sum max(0, O - k I) most is least: the
-// function is convex and piecewise linear, its slope rising by |I| most at
-// each breakpoint O / I; of a flat stretch, its highest k, so that the
-// prices carry the bound.  Only the choice; the bound is formed after.
-double bestk(const std::vector<techniqueterms>& terms, double stockvalue, double lo, double hi) {
-  double slope = stockvalue;
-  std::vector<std::pair<double, double>> events;  // breakpoint, rise of the slope
-  for (const techniqueterms& t : terms) {
-    if (!std::isfinite(t.most) || t.inputs == 0.0) continue;
-    const double rise = std::fabs(t.inputs) * t.most;
-    const double breakpoint = t.outputs / t.inputs;
-    const bool activeatlo = t.outputs - lo * t.inputs > 0.0;
-    if (activeatlo) slope -= t.inputs * t.most;
-    if (breakpoint > lo && breakpoint < hi && (t.inputs > 0.0) == activeatlo) {
-      events.push_back({breakpoint, rise});
-    }
-  }
-  if (slope > 0.0) return lo;
-  std::sort(events.begin(), events.end());
-  for (const auto& [k, rise] : events) {
-    slope += rise;
-    if (slope > 0.0) return k;
-  }
-  return std::isfinite(hi) ? hi : lo;
-}
 
 // Per row: whether a stock row caps each technique that uses it: when no
 // technique gives any of it back.

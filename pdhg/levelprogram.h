@@ -11,11 +11,14 @@
 // The method works on a diagonally rescaled copy of [A | -t] (Ruiz
 // equilibration, then Pock-Chambolle), with adaptive step sizes, a primal
 // weight updated at every restart, and restarts to the average or the
-// current iterate when the KKT error has fallen far enough.  Every
+// current iterate when the KKT error has fallen far enough.  An accepted
+// step costs one pass over the entries for A z and one for A^T y (the
+// matrix is held both by rows and by columns, entries as floats); a
+// rejected one only the first.  Every
 // `checkevery` iterations it hands the candidate iterate, in the program's
 // own units, to the caller's check, which decides whether to stop: the
-// method itself proves nothing.  Arithmetic is in double; the coefficients
-// stay floats as read.  One thread; a given program and settings always
+// method itself proves nothing.  Arithmetic is in double; the rescaled
+// coefficients are rounded to floats.  One thread; a given program and settings always
 // take the same path, bit for bit, apart from the time limit.
 #ifndef OSTREL_PDHG_LEVELPROGRAM_H_
 #define OSTREL_PDHG_LEVELPROGRAM_H_
@@ -43,6 +46,14 @@ struct leveliterate {
   const std::vector<double>& x;  // one per column, may hold small negatives
   double level;                  // L
   const std::vector<double>& y;  // one dual per row, >= 0
+  // How far the iterate itself is from optimal, in the rescaled program:
+  // the norms of its primal and dual infeasibility, each relative to 1 +
+  // the norm of the bounds or costs, and the difference of its objectives
+  // relative to 1 + their sizes.  For reports only.
+  int64_t iterations = 0;
+  double primalresidual = 0.0;
+  double dualresidual = 0.0;
+  double objectivegap = 0.0;
 };
 
 struct pdhgsettings {

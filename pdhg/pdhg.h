@@ -33,10 +33,42 @@
 // Lower bound from a plan: the level of single-precision intensities that,
 // summed in double from the tables, keep within every stock (roundplan's
 // rule), rounded down the same way.
+//
+// Under the net balance every product has one row, net output + stock >=
+// target L, with N_rt = out_rt - in_rt.  For prices y_r >= 0 weighting the
+// targets to W = sum_r target_r y_r > 0, summing the rows gives, for any
+// plan x >= 0 at level L >= 0,
+//
+//   L W  <=  sum_r stock_r y_r + sum_t x_t g_t,   g_t = sum_r N_rt y_r,
+//
+// g_t being technique t's profit at the prices.  At prices where no
+// technique profits the last sum is at most 0 and L <= (stock value) / W.
+// Otherwise x_t must be bounded: a capping row (stock >= 0, and no
+// technique makes more of it than it uses: labour, imports) gives
+// sum_t (in_rt - out_rt) x_t <= stock_r - target_r L <= stock_r, so
+// x_t <= most_t, the least stock_r / (in_rt - out_rt) over the capping
+// rows t uses.  Raising the capping rows' prices by a factor 1 + k (k >= 0;
+// the targets' weight only grows, and L >= 0) lowers every profit by k C_t,
+// C_t the value of t's net use of the capping rows, and gives
+//
+//   L W  <=  (stock value) + k (capping rows' stock value)
+//            + sum_t max(0, g_t - k C_t) most_t,
+//
+// an uncapped technique needing g_t <= k C_t (so g_t <= 0: it uses no
+// capping row).  It is the stock model's bound with profits for outputs
+// and capping use for inputs, and bestk picks k the same way.  It holds
+// for any prices; poor ones only make it loose (infinite when an uncapped
+// technique profits).  Sums and products are bounded as above.
+//
+// Lower bound under the net balance: single-precision intensities kept
+// within every balance row as roundnetplan keeps the simplex's plan, their
+// level the least (net output + stock) / target, summed with its rounding
+// bounded and rounded down.
 #ifndef OSTREL_PDHG_PDHG_H_
 #define OSTREL_PDHG_PDHG_H_
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/checkedarray.h"
@@ -56,6 +88,10 @@ struct pricebound {
 // then prices of the stock rows; negatives count as 0) give.
 pricebound boundfromprices(const planninglp& lp, const std::vector<float>& prices);
 
+// Under the net balance (lp.net): the bound that `prices` (one per balance
+// row; negatives count as 0) give, k being the capping rows' raise.
+pricebound boundfromnetprices(const planninglp& lp, const std::vector<float>& prices);
+
 // The least of the bounds that a single target row gives with no prices:
 // L <= (sum_t out_rt most_t) / target_r, when every technique that makes
 // the product is capped.  It proves a level of 0 where a target product
@@ -72,20 +108,53 @@ pricebound boundfromvaluations(const planninglp& lp, const array1<float>& valuat
 double provenlevel(const planninglp& lp, const array1<float>& intensities);
 
 // Turns `x` (one per technique, any signs) into a plan within the stocks:
-// negatives to 0; each technique scaled down by the worst overdraft among
+// negatives to 0; a target row short of target x `goal` (the iterate's
+// level) made up by its main maker (the technique with the largest output
+// of it); each technique scaled down by the worst overdraft among
 // the stocks it uses; then the whole plan scaled up so that the tightest
 // stock it uses is used up; then roundplan (each intensity rounded towards
 // 0, scaled down while a stock is overdrawn when summed in double).
 // Returns false, with every intensity 0, when roundplan finds no such plan.
-bool repairplan(const planninglp& lp, const std::vector<double>& x, array1<float>& intensities);
+bool repairplan(const planninglp& lp, const std::vector<double>& x, double goal,
+                array1<float>& intensities);
+
+// Under the net balance: turns `x` into a plan within every balance row:
+// negatives to 0; a row short of net output + stock >= target x `goal`
+// made up by its main maker (the technique with the largest net output of it), a few
+// rounds, as a shortfall spreads to the maker's inputs; the whole plan
+// scaled (down or up) until its tightest row with a stock is used up; then
+// roundnetplan.  Returns false, with every intensity 0, when roundnetplan
+// finds no such plan.
+bool repairnetplan(const planninglp& lp, const std::vector<double>& x, double goal,
+                   array1<float>& intensities);
+
+// Under the net balance: the level `intensities` [1..T] reach, each row
+// summed in double and rounded down by its worst error.
+double provennetlevel(const planninglp& lp, const array1<float>& intensities);
 
 // The stock model as a level program (a target row: outputs against the
 // target; a stock row: inputs, negated, against the stock).
 levelprogram stocklevelprogram(const planninglp& lp);
 
+// The net balance as a level program: outputs less inputs (to the nearest
+// float) against the targets and stocks of the balance rows.
+levelprogram netlevelprogram(const planninglp& lp);
+
+// The state of a run at one of its checks: the certified bounds so far and
+// how far the iterate itself is from optimal (see leveliterate).
+struct pdhgprogress {
+  int64_t iterations = 0;
+  double seconds = 0.0;  // since the run started, the program's set-up included
+  double lower = 0.0, upper = 0.0;
+  double level = 0.0;    // the iterate's L, before any repair
+  double primalresidual = 0.0, dualresidual = 0.0, objectivegap = 0.0;
+};
+
 struct pdhgrequest {
   double gap = 1e-6;  // stop once (upper - lower) / upper is at most this
   pdhgsettings limits;
+  // Called at every check when set (benchmarks trace a run with it).
+  std::function<void(const pdhgprogress&)> progress;
 };
 
 // The best certified bounds a run found, with the plan and the prices that
@@ -96,7 +165,8 @@ struct pdhgoptimum {
   double gap = 0.0;    // (upper - lower) / upper; 0 when both are 0
   bool reached = false;  // gap <= the requested gap
   array1<float> intensities;  // [1..T]
-  // Per product [0..K]: the price of its stock row in the prices of the
+  // Per product [0..K]: the price of its stock row (under the net balance
+  // its balance row) in the prices of the
   // best bound from prices (boundfromcapacities may prove a better one),
   // scaled so that the targets weigh 1 (what one more unit of
   // the stock adds to the level, as far as the run has converged); 0 for a
@@ -108,8 +178,9 @@ struct pdhgoptimum {
 // The relative gap of two bounds.
 double relativegap(double lower, double upper);
 
-// Runs the first-order method on `lp` until the certified gap is reached or
-// a limit stops it, and fills `optimum` with the best bounds found.
+// Runs the first-order method on `lp` (the stock model or the net balance)
+// until the certified gap is reached or a limit stops it, and fills
+// `optimum` with the best bounds found.
 void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum& optimum);
 
 }  // namespace ostrel

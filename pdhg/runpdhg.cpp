@@ -12,61 +12,74 @@ namespace ostrel {
 
 namespace {
 
+// The sum of value[e] v[index[e]] over entries from .. to-1, in four
+// running sums (entries 4i, 4i+1, 4i+2, 4i+3 from `from`), added pairwise
+// at the end: four chains of additions in flight instead of one.
+inline double sparsedot(int64_t from, int64_t to, const int32_t* index, const float* value,
+                        const double* v) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  int64_t e = from;
+  for (; e + 4 <= to; e += 4) {
+    s0 += value[e] * v[index[e]];
+    s1 += value[e + 1] * v[index[e + 1]];
+    s2 += value[e + 2] * v[index[e + 2]];
+    s3 += value[e + 3] * v[index[e + 3]];
+  }
+  if (e < to) s0 += value[e] * v[index[e]];
+  if (e + 1 < to) s1 += value[e + 1] * v[index[e + 1]];
+  if (e + 2 < to) s2 += value[e + 2] * v[index[e + 2]];
+  return (s0 + s1) + (s2 + s3);
+}
+
 // The rescaled constraint matrix K = D_r [A | -t] D_c, held both ways: by
 // columns for K^T y and by rows for K z, so that each product gathers and
-// never scatters.
+// never scatters.  The entries are floats (each product then reads 8 bytes
+// an entry), the sums double.
 struct scaledmatrix {
   int64_t n = 0;  // columns, L last
   int64_t m = 0;  // rows
   std::vector<int64_t> colstart;
   std::vector<int32_t> colrow;
-  std::vector<double> colvalue;
+  std::vector<float> colvalue;
   std::vector<int64_t> rowstart;
   std::vector<int32_t> rowcol;
-  std::vector<double> rowvalue;
+  std::vector<float> rowvalue;
   std::vector<double> rowscale;  // D_r
+  // Rows are held in the order in which the columns first reach them, so
+  // that a product over neighbouring columns reads neighbouring rows:
+  // row i here is the program's row rowof[i].
+  std::vector<int32_t> rowof;
   std::vector<double> colscale;  // D_c
 
   // out = K z
   void times(const std::vector<double>& z, std::vector<double>& out) const {
     for (int64_t i = 0; i < m; i++) {
-      double s = 0.0;
-      for (int64_t e = rowstart[i]; e < rowstart[i + 1]; e++) s += rowvalue[e] * z[rowcol[e]];
-      out[i] = s;
+      out[i] = sparsedot(rowstart[i], rowstart[i + 1], rowcol.data(), rowvalue.data(), z.data());
     }
   }
   // out = K^T y
   void transposetimes(const std::vector<double>& y, std::vector<double>& out) const {
     for (int64_t j = 0; j < n; j++) {
-      double s = 0.0;
-      for (int64_t e = colstart[j]; e < colstart[j + 1]; e++) s += colvalue[e] * y[colrow[e]];
-      out[j] = s;
+      out[j] = sparsedot(colstart[j], colstart[j + 1], colrow.data(), colvalue.data(), y.data());
     }
   }
 };
 
-// Scales rows and columns by 1 / sqrt of `norm` of their entries' absolute
-// values (max or sum), accumulating the factors.
+// Multiplies the scales of rows and columns by 1 / sqrt of `norm` of
+// their scaled entries' absolute values (max or sum).  `value` holds the
+// entries as given, by columns, so that every round scales exact values.
 template <typename Norm>
-void rescale(scaledmatrix& k, Norm norm) {
+void rescale(scaledmatrix& k, const std::vector<double>& value, Norm norm) {
   std::vector<double> rownorm(k.m, 0.0), colnorm(k.n, 0.0);
   for (int64_t j = 0; j < k.n; j++) {
     for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) {
-      const double a = std::fabs(k.colvalue[e]);
+      const double a = std::fabs(value[e]) * k.rowscale[k.colrow[e]] * k.colscale[j];
       rownorm[k.colrow[e]] = norm(rownorm[k.colrow[e]], a);
       colnorm[j] = norm(colnorm[j], a);
     }
   }
-  for (auto* v : {&rownorm, &colnorm}) {
-    for (double& x : *v) x = x > 0.0 ? 1.0 / std::sqrt(x) : 1.0;
-  }
-  for (int64_t j = 0; j < k.n; j++) {
-    for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) {
-      k.colvalue[e] *= rownorm[k.colrow[e]] * colnorm[j];
-    }
-    k.colscale[j] *= colnorm[j];
-  }
-  for (int64_t i = 0; i < k.m; i++) k.rowscale[i] *= rownorm[i];
+  for (int64_t j = 0; j < k.n; j++) k.colscale[j] *= colnorm[j] > 0.0 ? 1.0 / std::sqrt(colnorm[j]) : 1.0;
+  for (int64_t i = 0; i < k.m; i++) k.rowscale[i] *= rownorm[i] > 0.0 ? 1.0 / std::sqrt(rownorm[i]) : 1.0;
 }
 
 constexpr int kRuizRounds = 10;
@@ -78,22 +91,51 @@ scaledmatrix buildscaled(const levelprogram& p) {
   int64_t levelentries = 0;
   for (float t : p.levelcoefficient) levelentries += t != 0.0f;
   const int64_t entries = p.start[p.columns] + levelentries;
-  checkallocation("the scaled matrix", entries, 2 * (sizeof(double) + sizeof(int32_t)));
+  checkallocation("the scaled matrix", entries, 2 * (sizeof(float) + sizeof(int32_t)) + sizeof(double));
   k.colstart.assign(p.start.begin(), p.start.end());
   k.colrow.assign(p.row.begin(), p.row.end());
-  k.colvalue.assign(p.value.begin(), p.value.end());
+  std::vector<double> value(p.value.begin(), p.value.end());
   for (int64_t i = 0; i < k.m; i++) {
     if (p.levelcoefficient[i] == 0.0f) continue;
     k.colrow.push_back(static_cast<int32_t>(i));
-    k.colvalue.push_back(-static_cast<double>(p.levelcoefficient[i]));
+    value.push_back(-static_cast<double>(p.levelcoefficient[i]));
   }
   k.colstart.push_back(entries);
   k.rowscale.assign(k.m, 1.0);
   k.colscale.assign(k.n, 1.0);
   for (int r = 0; r < kRuizRounds; r++) {
-    rescale(k, [](double acc, double a) { return std::max(acc, a); });
+    rescale(k, value, [](double acc, double a) { return std::max(acc, a); });
   }
-  rescale(k, [](double acc, double a) { return acc + a; });
+  rescale(k, value, [](double acc, double a) { return acc + a; });
+  k.colvalue.resize(entries);
+  for (int64_t j = 0; j < k.n; j++) {
+    for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) {
+      k.colvalue[e] = static_cast<float>(value[e] * k.rowscale[k.colrow[e]] * k.colscale[j]);
+    }
+  }
+  value = std::vector<double>();
+
+  // The rows renumbered by the first column that reaches them (a row that
+  // none reaches last), ties in the program's order: a counting sort.
+  std::vector<int64_t> first(k.m, k.n);
+  for (int64_t j = k.n - 1; j >= 0; j--) {
+    for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) first[k.colrow[e]] = j;
+  }
+  std::vector<int64_t> bucket(k.n + 2, 0);
+  for (int64_t i = 0; i < k.m; i++) bucket[first[i] + 1]++;
+  for (int64_t j = 0; j <= k.n; j++) bucket[j + 1] += bucket[j];
+  k.rowof.resize(k.m);
+  std::vector<int32_t> position(k.m);
+  for (int64_t i = 0; i < k.m; i++) {
+    const int64_t at = bucket[first[i]]++;
+    k.rowof[at] = static_cast<int32_t>(i);
+    position[i] = static_cast<int32_t>(at);
+  }
+  first = std::vector<int64_t>();
+  for (int32_t& r : k.colrow) r = position[r];
+  std::vector<double> scale(k.m);
+  for (int64_t i = 0; i < k.m; i++) scale[i] = k.rowscale[k.rowof[i]];
+  k.rowscale.swap(scale);
 
   // The rows, by counting sort of the columns' entries.
   k.rowstart.assign(k.m + 1, 0);
@@ -135,14 +177,23 @@ struct point {
   }
 };
 
-// The scaled program: minimise c.z subject to K z >= q, z >= 0.
+// How far a point is from optimal, in the scaled program: the norms of its
+// primal and dual infeasibility and the difference of its objectives.
+struct kktparts {
+  double primal, dual, gap;
+  double error(double omega) const {
+    return std::sqrt(omega * omega * primal * primal + dual * dual / (omega * omega) + gap * gap);
+  }
+};
+
+// The scaled program: minimise c.z subject to K z >= q, z >= 0.  Only L's
+// column has a cost.
 struct scaledprogram {
   scaledmatrix k;
-  std::vector<double> c, q;
+  std::vector<double> q;
+  double c = 0.0;  // L's cost
 
-  // The KKT error of `p` under primal weight `omega`: primal and dual
-  // infeasibility and the gap of the objectives, in one norm.
-  double kkterror(const point& p, double omega) const {
+  kktparts kkt(const point& p) const {
     double primal = 0.0;
     for (int64_t i = 0; i < k.m; i++) {
       const double v = std::max(0.0, q[i] - p.kz[i]);
@@ -150,11 +201,10 @@ struct scaledprogram {
     }
     double dual = 0.0;
     for (int64_t j = 0; j < k.n; j++) {
-      const double v = std::max(0.0, p.kty[j] - c[j]);
+      const double v = std::max(0.0, p.kty[j] - (j == k.n - 1 ? c : 0.0));
       dual += v * v;
     }
-    const double gap = dot(c, p.z) - dot(q, p.y);
-    return std::sqrt(omega * omega * primal + dual / (omega * omega) + gap * gap);
+    return {std::sqrt(primal), std::sqrt(dual), c * p.z[k.n - 1] - dot(q, p.y)};
   }
 };
 
@@ -167,6 +217,53 @@ constexpr double kSufficientDecay = 0.2;
 constexpr double kNecessaryDecay = 0.8;
 constexpr double kArtificialShare = 0.36;
 constexpr double kWeightSmoothing = 0.5;
+
+// The primal half of a step: next.z from cur, and the squared length of
+// the move.  With `add`, the sum of iterates takes cur.z at `weight` in
+// the same pass.
+template <bool add>
+double primalstep(const point& cur, point& next, double tau, double c, std::vector<double>& sum,
+                  double weight) {
+  const int64_t n = static_cast<int64_t>(cur.z.size());
+  const double* z = cur.z.data();
+  const double* kty = cur.kty.data();
+  double* out = next.z.data();
+  double* s = sum.data();
+  double moved = 0.0;
+  for (int64_t j = 0; j < n; j++) {
+    const double cost = j == n - 1 ? c : 0.0;
+    const double v = std::max(0.0, z[j] - tau * (cost - kty[j]));
+    out[j] = v;
+    moved += (v - z[j]) * (v - z[j]);
+    if (add) s[j] += weight * z[j];
+  }
+  return moved;
+}
+
+// The dual half: next.y from cur and next.kz; the squared length of the
+// move and the interaction dy.(K dz).  With `add`, as primalstep.
+template <bool add>
+std::pair<double, double> dualstep(const point& cur, point& next, double sigma,
+                                   const std::vector<double>& q, std::vector<double>& sum,
+                                   double weight) {
+  const int64_t m = static_cast<int64_t>(cur.y.size());
+  const double* y = cur.y.data();
+  const double* kz = cur.kz.data();
+  const double* nkz = next.kz.data();
+  const double* qq = q.data();
+  double* out = next.y.data();
+  double* s = sum.data();
+  double moved = 0.0, interaction = 0.0;
+  for (int64_t i = 0; i < m; i++) {
+    const double v = std::max(0.0, y[i] + sigma * (qq[i] - 2.0 * nkz[i] + kz[i]));
+    out[i] = v;
+    const double dy = v - y[i];
+    moved += dy * dy;
+    interaction += dy * (nkz[i] - kz[i]);
+    if (add) s[i] += weight * y[i];
+  }
+  return {moved, interaction};
+}
 
 }  // namespace
 
@@ -181,57 +278,68 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
   sp.k = buildscaled(program);
   const scaledmatrix& k = sp.k;
   const int64_t n = k.n, m = k.m;
-  sp.c.assign(n, 0.0);
-  sp.c[n - 1] = -k.colscale[n - 1];
   sp.q.resize(m);
-  for (int64_t i = 0; i < m; i++) sp.q[i] = -program.bound[i] * k.rowscale[i];
+  for (int64_t i = 0; i < m; i++) sp.q[i] = -program.bound[k.rowof[i]] * k.rowscale[i];
   // The bounds and the objective scaled towards norm 1: the primal solution
   // scales with the first factor, the dual with the second.
   const double boundscale = std::sqrt(dot(sp.q, sp.q)) + 1.0;
-  const double objectivescale = std::sqrt(dot(sp.c, sp.c)) + 1.0;
+  const double objectivescale = k.colscale[n - 1] + 1.0;
   for (double& v : sp.q) v /= boundscale;
-  for (double& v : sp.c) v /= objectivescale;
+  sp.c = -k.colscale[n - 1] / objectivescale;
 
   double largest = 0.0;
-  for (double v : k.colvalue) largest = std::max(largest, std::fabs(v));
+  for (float v : k.colvalue) largest = std::max(largest, std::fabs(static_cast<double>(v)));
   double eta = largest > 0.0 ? 1.0 / largest : 1.0;
-  const double cnorm = std::sqrt(dot(sp.c, sp.c)), qnorm = std::sqrt(dot(sp.q, sp.q));
+  const double cnorm = std::fabs(sp.c), qnorm = std::sqrt(dot(sp.q, sp.q));
   double omega = cnorm > 1e-10 && qnorm > 1e-10 ? cnorm / qnorm : 1.0;
 
-  point cur, next, sum, last;
+  point cur, next, average;
   cur.resize(n, m);
   next.resize(n, m);
-  sum.resize(n, m);
-  double weights = 0.0;
-  last = cur;
-  double lastkkt = sp.kkterror(cur, omega);
+  average.resize(n, m);
+  // The weighted sums of the accepted iterates since the last restart;
+  // the newest iterate's weight is added on the next step's pass over it.
+  std::vector<double> sumz(n, 0.0), sumy(m, 0.0);
+  double weights = 0.0, pending = 0.0;
+  std::vector<double> lastz = cur.z, lasty = cur.y;
+  double lastkkt = sp.kkt(cur).error(omega);
   double previouscandidate = std::numeric_limits<double>::infinity();
   int64_t sincerestart = 0;
 
-  point average;
-  average.resize(n, m);
   std::vector<double> x(program.columns), y(m);
+  const double qsize = 1.0 + qnorm, csize = 1.0 + cnorm;
   // The candidate in the program's units, to the caller's check.
-  auto handover = [&](const point& p) {
+  auto handover = [&](const point& p, const kktparts& parts) {
     for (int64_t j = 0; j < program.columns; j++) x[j] = p.z[j] * k.colscale[j] * boundscale;
-    for (int64_t i = 0; i < m; i++) y[i] = p.y[i] * k.rowscale[i] * objectivescale;
+    for (int64_t i = 0; i < m; i++) y[k.rowof[i]] = p.y[i] * k.rowscale[i] * objectivescale;
     stats.checks++;
-    return check(leveliterate{x, p.z[n - 1] * k.colscale[n - 1] * boundscale, y});
+    const double primalobjective = sp.c * p.z[n - 1];
+    const double dualobjective = primalobjective - parts.gap;
+    leveliterate it{x, p.z[n - 1] * k.colscale[n - 1] * boundscale, y};
+    it.iterations = stats.iterations;
+    it.primalresidual = parts.primal / qsize;
+    it.dualresidual = parts.dual / csize;
+    it.objectivegap = std::fabs(parts.gap) / (1.0 + std::fabs(primalobjective) + std::fabs(dualobjective));
+    return check(it);
+  };
+  auto flush = [&]() {
+    if (pending == 0.0) return;
+    for (int64_t j = 0; j < n; j++) sumz[j] += pending * cur.z[j];
+    for (int64_t i = 0; i < m; i++) sumy[i] += pending * cur.y[i];
+    weights += pending;
+    pending = 0.0;
   };
   auto formaverage = [&]() {
+    flush();
     if (weights == 0.0) {
       average = cur;
       return;
     }
     const double f = 1.0 / weights;
-    for (int64_t j = 0; j < n; j++) {
-      average.z[j] = sum.z[j] * f;
-      average.kty[j] = sum.kty[j] * f;
-    }
-    for (int64_t i = 0; i < m; i++) {
-      average.y[i] = sum.y[i] * f;
-      average.kz[i] = sum.kz[i] * f;
-    }
+    for (int64_t j = 0; j < n; j++) average.z[j] = sumz[j] * f;
+    for (int64_t i = 0; i < m; i++) average.y[i] = sumy[i] * f;
+    k.times(average.z, average.kz);
+    k.transposetimes(average.y, average.kty);
   };
 
   for (;;) {
@@ -244,23 +352,18 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
       }
       stats.iterations++;
       const double tau = eta / omega, sigma = eta * omega;
-      // Each step's squared length summed as it is made, in the order
-      // distancesquared sums it.
-      double zmoved = 0.0, ymoved = 0.0;
-      for (int64_t j = 0; j < n; j++) {
-        next.z[j] = std::max(0.0, cur.z[j] - tau * (sp.c[j] - cur.kty[j]));
-        zmoved += (next.z[j] - cur.z[j]) * (next.z[j] - cur.z[j]);
-      }
+      const bool add = pending != 0.0;
+      const double zmoved = add ? primalstep<true>(cur, next, tau, sp.c, sumz, pending)
+                                : primalstep<false>(cur, next, tau, sp.c, sumz, 0.0);
       k.times(next.z, next.kz);
-      for (int64_t i = 0; i < m; i++) {
-        next.y[i] = std::max(0.0, cur.y[i] + sigma * (sp.q[i] - 2.0 * next.kz[i] + cur.kz[i]));
-        ymoved += (next.y[i] - cur.y[i]) * (next.y[i] - cur.y[i]);
+      const auto [ymoved, cross] = add ? dualstep<true>(cur, next, sigma, sp.q, sumy, pending)
+                                     : dualstep<false>(cur, next, sigma, sp.q, sumy, 0.0);
+      if (add) {
+        weights += pending;
+        pending = 0.0;
       }
-      k.transposetimes(next.y, next.kty);
-      double movement = omega * zmoved + ymoved / omega;
-      double interaction = 0.0;
-      for (int64_t j = 0; j < n; j++) interaction += (next.z[j] - cur.z[j]) * (next.kty[j] - cur.kty[j]);
-      interaction = 2.0 * std::fabs(interaction);
+      const double movement = omega * zmoved + ymoved / omega;
+      const double interaction = 2.0 * std::fabs(cross);
       const double etamax =
           interaction > 0.0 ? movement / interaction : std::numeric_limits<double>::infinity();
       const double count = static_cast<double>(stats.iterations + 1);
@@ -268,15 +371,8 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
                                       (1.0 + std::pow(count, -0.6)) * eta);
       const bool accepted = eta <= etamax;
       if (accepted) {
-        for (int64_t j = 0; j < n; j++) {
-          sum.z[j] += eta * next.z[j];
-          sum.kty[j] += eta * next.kty[j];
-        }
-        for (int64_t i = 0; i < m; i++) {
-          sum.y[i] += eta * next.y[i];
-          sum.kz[i] += eta * next.kz[i];
-        }
-        weights += eta;
+        k.transposetimes(next.y, next.kty);
+        pending = eta;
         std::swap(cur, next);
       }
       eta = etanext;
@@ -290,11 +386,12 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
     // The candidate: the average or the current iterate, the one with the
     // lower KKT error.
     formaverage();
-    const double kktaverage = sp.kkterror(average, omega);
-    const double kktcurrent = sp.kkterror(cur, omega);
-    const point& candidate = kktaverage < kktcurrent ? average : cur;
+    const kktparts partsaverage = sp.kkt(average), partscurrent = sp.kkt(cur);
+    const double kktaverage = partsaverage.error(omega), kktcurrent = partscurrent.error(omega);
+    const bool useaverage = kktaverage < kktcurrent;
+    const point& candidate = useaverage ? average : cur;
     const double kktcandidate = std::min(kktaverage, kktcurrent);
-    if (handover(candidate)) {
+    if (handover(candidate, useaverage ? partsaverage : partscurrent)) {
       stats.stoppedbycheck = true;
       break;
     }
@@ -309,19 +406,21 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
     previouscandidate = kktcandidate;
     if (!restart) continue;
     stats.restarts++;
-    if (&candidate != &cur) cur = candidate;
-    const double dz = std::sqrt(distancesquared(cur.z, last.z));
-    const double dy = std::sqrt(distancesquared(cur.y, last.y));
+    if (useaverage) std::swap(cur, average);
+    const double dz = std::sqrt(distancesquared(cur.z, lastz));
+    const double dy = std::sqrt(distancesquared(cur.y, lasty));
     if (dz > 1e-10 && dy > 1e-10) {
       omega = std::exp(kWeightSmoothing * std::log(dy / dz) +
                        (1.0 - kWeightSmoothing) * std::log(omega));
     }
-    last = cur;
-    lastkkt = sp.kkterror(cur, omega);
+    lastz = cur.z;
+    lasty = cur.y;
+    lastkkt = sp.kkt(cur).error(omega);
     previouscandidate = std::numeric_limits<double>::infinity();
     sincerestart = 0;
     weights = 0.0;
-    for (auto* v : {&sum.z, &sum.y, &sum.kz, &sum.kty}) std::fill(v->begin(), v->end(), 0.0);
+    std::fill(sumz.begin(), sumz.end(), 0.0);
+    std::fill(sumy.begin(), sumy.end(), 0.0);
   }
   stats.seconds = elapsed();
   return stats;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -14,6 +15,7 @@ double relativegap(double lower, double upper) {
 }
 
 void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum& optimum) {
+  const auto started = std::chrono::steady_clock::now();
   optimum = pdhgoptimum();
   optimum.upper = std::numeric_limits<double>::infinity();
   optimum.intensities = array1<float>("intensities", 1, lp.techniques);
@@ -22,7 +24,9 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
   // The stocks' capacities alone may already prove the best there is (a
   // level of 0), at no prices.  The valuations come from the best bound
   // from prices all the same.
-  const pricebound capacities = boundfromcapacities(lp);
+  pricebound capacities;
+  capacities.upper = std::numeric_limits<double>::infinity();
+  if (!lp.net) capacities = boundfromcapacities(lp);
   pricebound best;
   best.upper = std::numeric_limits<double>::infinity();
 
@@ -32,30 +36,42 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
     // The duals, scaled so that the targets weigh 1 (the bound does not
     // depend on their scale, but floats keep their precision near 1).
     double weight = 0.0;
-    for (int64_t r = 0; r < lp.targetrows; r++) {
-      weight += lp.rowbound[static_cast<size_t>(r)] * it.y[static_cast<size_t>(r)];
-    }
+    for (int64_t r = 0; r < lp.rows(); r++) weight += lp.target(r) * it.y[static_cast<size_t>(r)];
     if (weight > 0.0) {
       for (int64_t r = 0; r < lp.rows(); r++) {
         prices[static_cast<size_t>(r)] = static_cast<float>(it.y[static_cast<size_t>(r)] / weight);
       }
-      const pricebound b = boundfromprices(lp, prices);
+      const pricebound b = lp.net ? boundfromnetprices(lp, prices) : boundfromprices(lp, prices);
       if (b.upper < best.upper) {
         best = b;
         bestprices = prices;
       }
     }
-    if (repairplan(lp, it.x, plan)) {
-      const double level = provenlevel(lp, plan);
+    const double goal = std::max(0.0, it.level);
+    if (lp.net ? repairnetplan(lp, it.x, goal, plan) : repairplan(lp, it.x, goal, plan)) {
+      const double level = lp.net ? provennetlevel(lp, plan) : provenlevel(lp, plan);
       if (level > optimum.lower) {
         optimum.lower = level;
         optimum.intensities = plan;
       }
     }
-    return relativegap(optimum.lower, std::min(best.upper, capacities.upper)) <= request.gap;
+    const double upper = std::min(best.upper, capacities.upper);
+    if (request.progress) {
+      pdhgprogress p;
+      p.iterations = it.iterations;
+      p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      p.lower = optimum.lower;
+      p.upper = upper;
+      p.level = it.level;
+      p.primalresidual = it.primalresidual;
+      p.dualresidual = it.dualresidual;
+      p.objectivegap = it.objectivegap;
+      request.progress(p);
+    }
+    return relativegap(optimum.lower, upper) <= request.gap;
   };
   if (relativegap(0.0, capacities.upper) > request.gap) {
-    optimum.stats = runpdhg(stocklevelprogram(lp), request.limits, check);
+    optimum.stats = runpdhg(lp.net ? netlevelprogram(lp) : stocklevelprogram(lp), request.limits, check);
   }
 
   optimum.upper = std::min(best.upper, capacities.upper);
@@ -65,7 +81,7 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
   for (int64_t j = 0; j < lp.products; j++) optimum.valuations[j] = 0.0f;
   if (std::isfinite(best.upper) && best.weight > 0.0) {
     const double factor = 1.0 / best.weight;
-    for (int64_t r = lp.targetrows; r < lp.rows(); r++) {
+    for (int64_t r = lp.net ? 0 : lp.targetrows; r < lp.rows(); r++) {
       const float p = bestprices[static_cast<size_t>(r)];
       optimum.valuations[lp.rowproduct[static_cast<size_t>(r)]] =
           p > 0.0f ? static_cast<float>(static_cast<double>(p) * factor) : 0.0f;

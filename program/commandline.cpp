@@ -157,10 +157,10 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     error = "ostrel: option " + quoted(firstorderoption) + " needs --optimiser=pdhg";
     return false;
   }
-  if (cl.balance == lpbalance::net && cl.optimiser != optimiserchoice::simplex) {
-    const char* other = cl.optimiser == optimiserchoice::pdhg ? "first-order method" : "method";
-    error = std::string("ostrel: option '--balance=net' plans with the simplex optimiser only (the ") +
-            other + " plans from the stocks alone): use --optimiser=simplex";
+  if (cl.balance == lpbalance::net && cl.optimiser != optimiserchoice::simplex &&
+      cl.optimiser != optimiserchoice::pdhg) {
+    error = std::string("ostrel: option '--balance=net' plans with the simplex or first-order ") +
+            "optimiser only (the method plans from the stocks alone): use --optimiser=simplex";
     return false;
   }
   for (; i < argv.size(); i++) cl.args.push_back(argv[i]);
@@ -193,9 +193,9 @@ std::string helptext() {
          "  --gap=G              pdhg: stop at relative gap G (default 1e-6)\n"
          "  --iterations=N       pdhg: stop after N iterations (default 100000)\n"
          "  --seconds=S          pdhg: stop after S seconds (default none)\n"
-         "  --balance=net        with --optimiser=simplex: what one technique makes can\n"
-         "                       be used by another; the stocks are what the period\n"
-         "                       starts with\n"
+         "  --balance=net        with --optimiser=simplex or pdhg: what one technique\n"
+         "                       makes can be used by another; the stocks are what the\n"
+         "                       period starts with\n"
          "  --balance=stocks     every input comes from the stocks (the default)\n"
          "  --lp=FILE            also write the planning problem as a linear program\n"
          "                       (CPLEX LP format) to FILE\n"

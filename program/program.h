@@ -41,11 +41,11 @@ class warninglog;
 optimumfigures solveoptimum(const modelnames& names, const planningproblem& problem,
                             const lpsettings& settings);
 
-// Solves the linear program of `problem` by the first-order method until
-// `request` stops it; `failure` and `whynone` as solveoptimum's for a model
-// the program cannot take.
+// Solves the linear program of `problem` under `balance` by the
+// first-order method until `request` stops it; `failure` and `whynone` as
+// solveoptimum's for a model the program cannot take.
 optimumfigures solvefirstorder(const modelnames& names, const planningproblem& problem,
-                               const pdhgrequest& request);
+                               const pdhgrequest& request, lpbalance balance);
 
 // Whether the linear program can take `problem` at all, without solving it:
 // `computed` false, and `failure` and `whynone` set when it cannot.

@@ -117,10 +117,10 @@ int planmodel(planningproblem& problem, const modelnames& names, std::string& ou
   // kept only for the figures the user asked for.
   const bool figuresasked = options.explain || options.format == outputformat::json;
   const bool measure = warnings != nullptr || figuresasked;
-  // The net balance is the simplex optimiser's alone (the command line
-  // refuses it with the others); a product's level then counts what the
+  // The net balance is the linear program's alone (the command line
+  // refuses it with the method); a product's level then counts what the
   // plan uses of it, so the inputs are kept too.
-  const lpbalance balance = simplex ? options.balance : lpbalance::stocks;
+  const lpbalance balance = linear ? options.balance : lpbalance::stocks;
   const bool net = balance == lpbalance::net;
   asreadmodel kept;
   runresult result;
@@ -174,7 +174,7 @@ int planmodel(planningproblem& problem, const modelnames& names, std::string& ou
       settings.balance = balance;
       lp = solveoptimum(names, problem, settings);
     } else if (firstorder) {
-      lp = solvefirstorder(names, problem, options.pdhg);
+      lp = solvefirstorder(names, problem, options.pdhg, balance);
     } else if (options.explain) {
       lp.toolarge = true;
     }
@@ -191,7 +191,7 @@ int planmodel(planningproblem& problem, const modelnames& names, std::string& ou
       problem.intensities = lp.bounds.intensities;
       problem.multipliers = lp.bounds.valuations;
       result.steps = lp.bounds.stats.iterations;
-      if (measure) kept = keepasread(problem, figuresasked);
+      if (measure) kept = keepasread(problem, figuresasked || net);
     } else if (simplex) {
       if (!lp.failure.ok()) {
         appendfailure(out, lp.whynone);

@@ -74,12 +74,15 @@ optimumfigures refuseoptimum(const modelnames& names, const planningproblem& pro
 }
 
 optimumfigures solvefirstorder(const modelnames& names, const planningproblem& problem,
-                               const pdhgrequest& request) {
+                               const pdhgrequest& request, lpbalance balance) {
   optimumfigures lp;
   lp.computed = true;
   lp.firstorder = true;
   planninglp program;
-  lp.failure = buildplanninglp(problem.techniques, problem.targets, problem.resources, program);
+  lp.failure =
+      balance == lpbalance::net
+          ? buildnetlp(problem.techniques, problem.targets, problem.resources, program)
+          : buildplanninglp(problem.techniques, problem.targets, problem.resources, program);
   lp.whynone = whynone(lp.failure, names);
   if (lp.failure.ok()) solvepdhgplan(program, request, lp.bounds);
   return lp;

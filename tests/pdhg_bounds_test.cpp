@@ -147,7 +147,7 @@ TEST(PdhgRepair, PlansComeBackWithinTheStocks) {
   };
   for (const row& r : rows) {
     array1<float> plan;
-    EXPECT_TRUE(repairplan(lp, r.x, plan)) << r.what;
+    EXPECT_TRUE(repairplan(lp, r.x, 0.0, plan)) << r.what;
     EXPECT_TRUE(withinstocks(m, plan)) << r.what;
     const double level = provenlevel(lp, plan);
     EXPECT_LE(level, 5.0) << r.what;
@@ -211,6 +211,69 @@ TEST(PdhgSolve, BoundsBracketTheSimplexOptimum) {
     EXPECT_GE(o.upper, optimum * (1 - 1e-9));
     EXPECT_TRUE(withinstocks(m, o.intensities));
   }
+}
+
+// Under the net balance: bread from flour and labour, flour from labour,
+// 10 labour, a target of 1 bread.  The mill and the oven each run at 5,
+// L* = 5; bread is worth 1, flour and labour 1/2.
+planninglp bakery() {
+  lpmodel m;
+  m.outputs = {{0, 1, 0}, {1, 0, 0}};  // the mill, the oven
+  m.inputs = {{0, 0, 1}, {0, 1, 1}};
+  m.targets = {1, 0, 0};
+  m.stocks = {0, 0, 10};
+  planninglp lp;
+  EXPECT_TRUE(buildnetlp(m.techniques(), m.vector(m.targets, "targets"), m.vector(m.stocks, "resources"), lp).ok());
+  return lp;
+}
+
+// Any prices bound the net optimum from above: the right ones prove it;
+// a technique that profits adds what it can gain within the labour it can
+// get (a free labour: 10 more, flour too dear: the mill's 15 more); no
+// weight on the target proves nothing.
+TEST(PdhgNetBound, AnyPricesBoundTheOptimum) {
+  const planninglp lp = bakery();
+  ASSERT_EQ(lp.rows(), 3);  // bread, flour, labour
+  const double inf = std::numeric_limits<double>::infinity();
+  struct row {
+    const char* what;
+    std::vector<float> prices;
+    double upper;
+  } rows[] = {
+      {"the optimal prices", {1.0f, 0.5f, 0.5f}, 5.0},
+      {"labour free", {1.0f, 0.5f, 0.0f}, 10.0},
+      {"flour too dear", {1.0f, 2.0f, 0.5f}, 20.0},
+      {"negative prices count as 0", {1.0f, -3.0f, 0.5f}, 10.0},
+      {"no weight on bread", {0.0f, 0.5f, 0.5f}, inf},
+  };
+  for (const row& r : rows) {
+    const pricebound b = boundfromnetprices(lp, r.prices);
+    EXPECT_GE(b.upper, r.upper) << r.what;
+    EXPECT_LE(b.upper, r.upper * (1 + 1e-12)) << r.what;
+  }
+}
+
+// Net plans that overdraw the labour, fall short of flour or run backwards
+// come back within every balance row, at a proven level near the optimum
+// they were near; the run reaches the gap with the optimum between its
+// bounds.
+TEST(PdhgNetBound, RepairAndRun) {
+  const planninglp lp = bakery();
+  for (const std::vector<double>& x : {std::vector<double>{4, 6}, {-1, 3}, {5.001, 4.999}}) {
+    array1<float> plan;
+    ASSERT_TRUE(repairnetplan(lp, x, 5.0, plan));
+    std::vector<double> intensities = {plan[1], plan[2]};
+    const double level = provennetlevel(lp, plan);
+    EXPECT_EQ(certifyplan(lp, intensities, level), "") << x[0] << " " << x[1];
+    EXPECT_LE(level, 5.0);
+    EXPECT_GE(level, 5.0 * (1 - 1e-3)) << x[0] << " " << x[1];
+  }
+  pdhgoptimum o;
+  solvepdhgplan(lp, pdhgrequest(), o);
+  EXPECT_TRUE(o.reached) << o.gap;
+  EXPECT_LE(o.lower, 5.0);
+  EXPECT_GE(o.upper, 5.0);
+  EXPECT_NEAR(o.valuations[2], 0.5, 1e-5);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -226,16 +227,14 @@ TEST(NetBalance, JointProductionFlowsOn) {
   EXPECT_NEAR(number(plan.intensities[1]), 12 / 6.7, 1e-5);
 }
 
-// The method and the first-order optimiser plan from the stocks alone:
-// --balance=net with either is a bad option, status 2, and standard error
-// says to use the simplex optimiser.
+// The method plans from the stocks alone: --balance=net with it is a bad
+// option, status 2, and standard error says to use the simplex optimiser.
 // --balance=stocks changes nothing.
 TEST(NetBalance, TheMethodTakesOnlyTheStocks) {
   const std::vector<std::string> paths = modelpaths(kExamples);
   for (std::vector<std::string> options : {std::vector<std::string>{"--balance=net"},
                                            {"--balance=net", "--optimiser=ostrels"},
-                                           {"--optimiser=elvards", "--balance=net", "--explain"},
-                                           {"--balance=net", "--optimiser=pdhg", "--gap=1e-4"}}) {
+                                           {"--optimiser=elvards", "--balance=net", "--explain"}}) {
     options.insert(options.end(), paths.begin(), paths.end());
     processresult r = runprocess(OSTREL_BINARY, options);
     EXPECT_EQ(r.status, 2);
@@ -245,6 +244,31 @@ TEST(NetBalance, TheMethodTakesOnlyTheStocks) {
   std::vector<std::string> stocks = {"--balance=stocks"};
   stocks.insert(stocks.end(), paths.begin(), paths.end());
   EXPECT_EQ(runprocess(OSTREL_BINARY, stocks).out, readwhole(kExamples + "expected-report.txt"));
+}
+
+// The first-order optimiser under the net balance, on the example and the
+// US 1997 net tables: the gap reached, the simplex optimum between the
+// bounds, the printed plan within every balance row at the lower bound
+// and the valuations near the dual's conditions, as the simplex's.
+TEST(NetBalance, FirstOrderOptimiserWithinTheGap) {
+  for (const std::string folder : {kExamples, kExamples + "us1997/iot-net/", kExamples + "us1997/sut-net/"}) {
+    SCOPED_TRACE(folder);
+    const std::vector<std::string> paths = modelpaths(folder);
+    jsonplan simplex = runjson({"--optimiser=simplex", "--balance=net"}, paths);
+    jsonplan pdhg = runjson({"--optimiser=pdhg", "--balance=net"}, paths);
+    const double optimum = number(simplex.top["optimum"]);
+    EXPECT_EQ(pdhg.top["balance"], "net");
+    EXPECT_EQ(pdhg.top["stop"], "gap");
+    // As the reader shows a list: ['A', 'B'].
+    std::string bounds = pdhg.top["bounds"];
+    for (char& c : bounds) c = c == '[' || c == ']' || c == '\'' || c == ',' ? ' ' : c;
+    double lower = NAN, upper = NAN;
+    std::istringstream(bounds) >> lower >> upper;
+    EXPECT_LE(lower, optimum * (1 + 1e-9)) << bounds;
+    EXPECT_GE(upper, optimum * (1 - 1e-9)) << bounds;
+    EXPECT_LE(upper - lower, 1e-6 * upper) << bounds;
+    expectnetplan(paths, pdhg, lower);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,137 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "pdhg/boundedsum.h"
+#include "pdhg/pdhg.h"
+
+namespace ostrel {
+
+namespace {
+
+// Each balance row's net output at `plan`, summed in double over the
+// techniques upwards.
+std::vector<double> netoutput(const planninglp& lp, const std::vector<double>& plan) {
+  std::vector<double> net(static_cast<size_t>(lp.rows()), 0.0);
+  for (int64_t t = 0; t < lp.techniques; t++) {
+    const double xt = plan[static_cast<size_t>(t)];
+    if (xt == 0.0) continue;
+    for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+      net[static_cast<size_t>(lp.row[static_cast<size_t>(e)])] += lp.entry(static_cast<size_t>(e)) * xt;
+    }
+  }
+  return net;
+}
+
+// Rounds of making up shortfalls: each a pass over the entries; a
+// shortfall shrinks by the share of a product its makers use, round after
+// round, so a few dozen leave what the first-order method left at the
+// rounding of double.
+constexpr int kMakeUpRounds = 40;
+
+}  // namespace
+
+bool repairnetplan(const planninglp& lp, const std::vector<double>& x, double goal,
+                   array1<float>& intensities) {
+  const size_t rows = static_cast<size_t>(lp.rows());
+  std::vector<double> plan(static_cast<size_t>(lp.techniques));
+  for (int64_t t = 0; t < lp.techniques; t++) plan[static_cast<size_t>(t)] = std::max(0.0, x[static_cast<size_t>(t)]);
+  // Each row's maker: the technique that makes the most of it net.
+  std::vector<int64_t> maker(rows, -1);
+  std::vector<double> makes(rows, 0.0);
+  for (int64_t t = 0; t < lp.techniques; t++) {
+    for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      const double a = lp.entry(static_cast<size_t>(e));
+      if (a > makes[r]) {
+        makes[r] = a;
+        maker[r] = t;
+      }
+    }
+  }
+  // A row short of target x goal (net output + stock below it) that some
+  // technique makes: its maker runs more by the shortfall.  Each maker
+  // takes the most any of its rows asks, once a round.
+  std::vector<double> more(static_cast<size_t>(lp.techniques), 0.0);
+  std::vector<double> net;
+  for (int round = 0; round < kMakeUpRounds; round++) {
+    net = netoutput(lp, plan);
+    bool any = false;
+    for (size_t r = 0; r < rows; r++) {
+      const double left = net[r] + lp.rowbound[r] - lp.rowtarget[r] * goal;
+      if (!(left < 0.0) || maker[r] < 0) continue;
+      const size_t t = static_cast<size_t>(maker[r]);
+      more[t] = std::max(more[t], -left / makes[r]);
+      any = true;
+    }
+    if (!any) break;
+    for (size_t t = 0; t < more.size(); t++) {
+      plan[t] += more[t];
+      more[t] = 0.0;
+    }
+  }
+  net = netoutput(lp, plan);
+  // Then the whole plan scaled, down or up, until the tightest row with a
+  // stock that it draws on is used up: scaling by s leaves s x net + stock
+  // in each row, which a row it adds to (net >= 0) keeps while its stock
+  // is not below 0.
+  double scale = std::numeric_limits<double>::infinity();
+  for (size_t r = 0; r < rows; r++) {
+    const double stock = lp.rowbound[r];
+    if (stock > 0.0 && net[r] < 0.0) scale = std::min(scale, stock / -net[r]);
+  }
+  if (!std::isfinite(scale)) scale = 1.0;
+  for (double& v : plan) v *= scale;
+  double level = std::numeric_limits<double>::infinity();
+  for (size_t r = 0; r < rows; r++) {
+    if (lp.rowtarget[r] > 0.0) level = std::min(level, (scale * net[r] + lp.rowbound[r]) / lp.rowtarget[r]);
+  }
+  if (!std::isfinite(level)) level = 0.0;
+  if (roundnetplan(lp, plan, std::max(level, 0.0), intensities)) return true;
+  intensities = array1<float>("intensities", 1, lp.techniques);
+  for (int64_t t = 1; t <= lp.techniques; t++) intensities[t] = 0.0f;
+  return false;
+}
+
+double provennetlevel(const planninglp& lp, const array1<float>& intensities) {
+  std::vector<boundedsum> left(static_cast<size_t>(lp.rows()));
+  for (int64_t r = 0; r < lp.rows(); r++) left[static_cast<size_t>(r)].add(lp.rowbound[static_cast<size_t>(r)]);
+  for (int64_t t = 1; t <= lp.techniques; t++) {
+    const double x = intensities[t];
+    if (x == 0.0) continue;
+    const size_t c = static_cast<size_t>(t - 1);
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      boundedsum& s = left[static_cast<size_t>(lp.row[static_cast<size_t>(e)])];
+      // Floats times a float: each product exact in double.
+      s.add(lp.value[static_cast<size_t>(e)] * x);
+      s.add(-(lp.input[static_cast<size_t>(e)] * x));
+    }
+  }
+  double level = std::numeric_limits<double>::infinity();
+  for (int64_t r = 0; r < lp.rows(); r++) {
+    const double target = lp.rowtarget[static_cast<size_t>(r)];
+    if (!(target > 0.0)) continue;
+    level = std::min(level, rounddown(left[static_cast<size_t>(r)].down() / target));
+  }
+  return std::isfinite(level) ? std::max(level, 0.0) : 0.0;
+}
+
+levelprogram netlevelprogram(const planninglp& lp) {
+  levelprogram p;
+  p.columns = lp.techniques;
+  const size_t entries = static_cast<size_t>(lp.start[static_cast<size_t>(lp.techniques)]);
+  p.start.assign(lp.start.begin(), lp.start.begin() + lp.techniques + 1);
+  p.row.assign(lp.row.begin(), lp.row.begin() + static_cast<int64_t>(entries));
+  p.value.resize(entries);
+  // Outputs less inputs, to the nearest float: the method's own copy.
+  for (size_t e = 0; e < entries; e++) p.value[e] = static_cast<float>(lp.entry(e));
+  p.levelcoefficient.resize(static_cast<size_t>(lp.rows()));
+  p.bound.assign(lp.rowbound.begin(), lp.rowbound.end());
+  for (int64_t r = 0; r < lp.rows(); r++) {
+    p.levelcoefficient[static_cast<size_t>(r)] = static_cast<float>(lp.rowtarget[static_cast<size_t>(r)]);
+  }
+  return p;
+}
+
+}  // namespace ostrel
