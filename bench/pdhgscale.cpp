@@ -209,11 +209,11 @@ int main(int argc, char** argv) {
     request.progress = [](const ostrel::pdhgprogress& p) {
       std::fprintf(stderr,
                    "trace iterations=%lld seconds=%.1f cpu=%.1f lower=%.9g upper=%.9g gap=%.3g level=%.9g "
-                   "primal=%.2e dual=%.2e objective=%.2e\n",
+                   "primal=%.2e dual=%.2e objective=%.2e checks=%.1f\n",
                    static_cast<long long>(p.iterations), p.seconds,
                    static_cast<double>(std::clock()) / CLOCKS_PER_SEC, p.lower, p.upper,
                    ostrel::relativegap(p.lower, p.upper), p.level, p.primalresidual, p.dualresidual,
-                   p.objectivegap);
+                   p.objectivegap, p.checkseconds);
     };
   }
   ostrel::pdhgoptimum o;

@@ -148,6 +148,7 @@ struct pdhgprogress {
   double lower = 0.0, upper = 0.0;
   double level = 0.0;    // the iterate's L, before any repair
   double primalresidual = 0.0, dualresidual = 0.0, objectivegap = 0.0;
+  double checkseconds = 0.0;  // spent in the checks so far (bounds and repairs)
 };
 
 struct pdhgrequest {

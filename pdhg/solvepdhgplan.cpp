@@ -32,7 +32,9 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
 
   std::vector<float> prices(static_cast<size_t>(lp.rows()));
   array1<float> plan;
+  double checkseconds = 0.0;
   auto check = [&](const leveliterate& it) {
+    const auto checkstarted = std::chrono::steady_clock::now();
     // The duals, scaled so that the targets weigh 1 (the bound does not
     // depend on their scale, but floats keep their precision near 1).
     double weight = 0.0;
@@ -56,8 +58,10 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
       }
     }
     const double upper = std::min(best.upper, capacities.upper);
+    checkseconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - checkstarted).count();
     if (request.progress) {
       pdhgprogress p;
+      p.checkseconds = checkseconds;
       p.iterations = it.iterations;
       p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       p.lower = optimum.lower;
