@@ -1,4 +1,5 @@
-// The choice of k in the bounds from prices: the k >= 0 at which
+// The choice of k in the bounds from prices, and the bound it gives: the
+// k >= 0 at which
 //
 //   k S + sum over techniques of max(0, O_t - k I_t) most_t
 //
@@ -23,6 +24,12 @@ struct techniqueterms {
 // its highest k, so that the prices carry the bound.  Only the choice: the
 // caller forms the bound, rounded outwards.
 double bestk(const std::vector<techniqueterms>& terms, double stockvalue, double lo, double hi);
+
+// base + k S + sum over the capped techniques of max(0, O - k I) most at
+// bestk's k, which it stores in `k`, every step rounded up; k is held to
+// those at which every uncapped technique has O <= k I, and +infinity is
+// returned when there is none.
+double leastbound(const std::vector<techniqueterms>& terms, double base, double stockvalue, double& k);
 
 }  // namespace ostrel
 

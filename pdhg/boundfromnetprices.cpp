@@ -49,7 +49,6 @@ pricebound boundfromnetprices(const planninglp& lp, const std::vector<float>& pr
   if (!(b.weight > 0.0)) return b;
 
   std::vector<techniqueterms> terms(static_cast<size_t>(lp.techniques));
-  double lo = 0.0, hi = kInfinity;
   for (int64_t t = 0; t < lp.techniques; t++) {
     // The profit at the prices and the value of the capping rows' net
     // use, each a sum of exact products of floats.
@@ -68,27 +67,9 @@ pricebound boundfromnetprices(const planninglp& lp, const std::vector<float>& pr
     }
     techniqueterms& tt = terms[static_cast<size_t>(t)];
     tt = {profit.up(), capped.down(), most};
-    if (std::isfinite(most)) continue;
-    // Uncapped: k alone must make it break even, O <= k I.
-    if (tt.outputs > 0.0) {
-      if (!(tt.inputs > 0.0)) return b;
-      lo = std::max(lo, divideup(tt.outputs, tt.inputs));
-    } else if (tt.inputs < 0.0) {
-      hi = std::min(hi, rounddown(tt.outputs / tt.inputs));
-    }
   }
-  if (lo > hi) return b;
-  const double k = bestk(terms, cappedvalue.up(), lo, hi);
-  b.k = k;
-  // L weight <= (stock value) + k (capping rows' stock value)
-  //             + sum over capped techniques of max(0, profit - k C) most,
-  // every step rounded up.
-  double total = addup(stockvalue.up(), multiplyup(k, cappedvalue.up()));
-  for (const techniqueterms& tt : terms) {
-    if (!std::isfinite(tt.most)) continue;
-    const double excess = addup(tt.outputs, -multiplydown(k, tt.inputs));
-    if (excess > 0.0) total = addup(total, multiplyup(excess, tt.most));
-  }
+  const double total = leastbound(terms, stockvalue.up(), cappedvalue.up(), b.k);
+  if (!std::isfinite(total)) return b;
   b.upper = total > 0.0 ? divideup(total, b.weight) : 0.0;
   return b;
 }

@@ -92,7 +92,6 @@ pricebound boundfromprices(const planninglp& lp, const std::vector<float>& price
 
   const std::vector<char> caps = cappingrows(lp);
   std::vector<techniqueterms> terms(static_cast<size_t>(lp.techniques));
-  double lo = 0.0, hi = kInfinity;
   for (int64_t t = 0; t < lp.techniques; t++) {
     boundedsum outputs, inputs;
     const double most = mostof(lp, caps, t);
@@ -107,28 +106,9 @@ pricebound boundfromprices(const planninglp& lp, const std::vector<float>& price
     }
     techniqueterms& tt = terms[static_cast<size_t>(t)];
     tt = {outputs.up(), inputs.down(), most};
-    if (std::isfinite(most)) continue;
-    // Uncapped: k alone must cover it, O <= k I.
-    if (tt.outputs > 0.0) {
-      if (!(tt.inputs > 0.0)) return b;
-      lo = std::max(lo, divideup(tt.outputs, tt.inputs));
-    } else if (tt.inputs < 0.0) {
-      hi = std::min(hi, rounddown(tt.outputs / tt.inputs));
-    }
   }
-  if (lo > hi) return b;
-  const double k = bestk(terms, s, lo, hi);
-  b.k = k;
-  // L weight <= k S + sum over capped techniques of max(0, O - k I) most,
-  // every step rounded up.
-  double total = multiplyup(k, s);
-  for (const techniqueterms& tt : terms) {
-    if (!std::isfinite(tt.most)) continue;
-    const double excess = addup(tt.outputs, -multiplydown(k, tt.inputs));
-    if (excess > 0.0) total = addup(total, multiplyup(excess, tt.most));
-  }
-  // Below 0 no plan exists at all (L >= 0 would give L weight < 0), so 0
-  // bounds it vacuously.
+  const double total = leastbound(terms, 0.0, s, b.k);
+  if (!std::isfinite(total)) return b;
   b.upper = total > 0.0 ? divideup(total, b.weight) : 0.0;
   return b;
 }

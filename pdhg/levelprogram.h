@@ -14,12 +14,12 @@
 // current iterate when the KKT error has fallen far enough.  An accepted
 // step costs one pass over the entries for A z and one for A^T y (the
 // matrix is held both by rows and by columns, entries as floats); a
-// rejected one only the first.  Every
-// `checkevery` iterations it hands the candidate iterate, in the program's
-// own units, to the caller's check, which decides whether to stop: the
-// method itself proves nothing.  Arithmetic is in double; the rescaled
-// coefficients are rounded to floats.  One thread; a given program and settings always
-// take the same path, bit for bit, apart from the time limit.
+// rejected one only the first.  Every `checkevery` iterations it hands the
+// candidate iterate, in the program's own units, to the caller's check,
+// which decides whether to stop: the method itself proves nothing.
+// Arithmetic is in double; the rescaled coefficients are rounded to
+// floats.  One thread; a given program and settings always take the same
+// path, bit for bit, apart from the time limit.
 #ifndef OSTREL_PDHG_LEVELPROGRAM_H_
 #define OSTREL_PDHG_LEVELPROGRAM_H_
 

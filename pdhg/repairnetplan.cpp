@@ -117,21 +117,4 @@ double provennetlevel(const planninglp& lp, const array1<float>& intensities) {
   return std::isfinite(level) ? std::max(level, 0.0) : 0.0;
 }
 
-levelprogram netlevelprogram(const planninglp& lp) {
-  levelprogram p;
-  p.columns = lp.techniques;
-  const size_t entries = static_cast<size_t>(lp.start[static_cast<size_t>(lp.techniques)]);
-  p.start.assign(lp.start.begin(), lp.start.begin() + lp.techniques + 1);
-  p.row.assign(lp.row.begin(), lp.row.begin() + static_cast<int64_t>(entries));
-  p.value.resize(entries);
-  // Outputs less inputs, to the nearest float: the method's own copy.
-  for (size_t e = 0; e < entries; e++) p.value[e] = static_cast<float>(lp.entry(e));
-  p.levelcoefficient.resize(static_cast<size_t>(lp.rows()));
-  p.bound.assign(lp.rowbound.begin(), lp.rowbound.end());
-  for (int64_t r = 0; r < lp.rows(); r++) {
-    p.levelcoefficient[static_cast<size_t>(r)] = static_cast<float>(lp.rowtarget[static_cast<size_t>(r)]);
-  }
-  return p;
-}
-
 }  // namespace ostrel
