@@ -1,3 +1,4 @@
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -84,7 +85,17 @@ optimumfigures solvefirstorder(const modelnames& names, const planningproblem& p
           ? buildnetlp(problem.techniques, problem.targets, problem.resources, program)
           : buildplanninglp(problem.techniques, problem.targets, problem.resources, program);
   lp.whynone = whynone(lp.failure, names);
-  if (lp.failure.ok()) solvepdhgplan(program, request, lp.bounds);
+  if (!lp.failure.ok()) return lp;
+  solvepdhgplan(program, request, lp.bounds);
+  // Under the net balance no prices bound a level that has no bound; the
+  // simplex optimiser's search then names the techniques that lift it.
+  if (program.net && !std::isfinite(lp.bounds.upper)) {
+    const lpfailure unbounded = findunbounded(program);
+    if (!unbounded.ok()) {
+      lp.failure = unbounded;
+      lp.whynone = whynone(unbounded, names);
+    }
+  }
   return lp;
 }
 

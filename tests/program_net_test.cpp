@@ -147,16 +147,19 @@ TEST(NetBalance, UnitedStates1997NetTables) {
 
 // Plans from in-memory tables under the net balance.
 int plannet(const std::string& t, const std::string& g, const std::string& r, std::string& out,
-            outputformat format = outputformat::report) {
+            outputformat format = outputformat::report,
+            optimiserchoice optimiser = optimiserchoice::simplex) {
   runoptions options;
-  options.optimiser = optimiserchoice::simplex;
+  options.optimiser = optimiser;
+  options.pdhg.limits.maxiterations = 2000;
   options.balance = lpbalance::net;
   options.format = format;
   return planfromtext(t, g, r, out, options);
 }
 
 // Techniques that together make more of everything than they use, and of
-// a target product: status 3, naming them.  The mill turns 1 grain into 2
+// a target product: status 3, naming them, under either optimiser of the
+// linear program.  The mill turns 1 grain into 2
 // flour, the farm 1 flour into 2 grain.
 TEST(NetBalance, UnboundedLevelNamesTheTechniques) {
   struct unbounded {
@@ -173,12 +176,15 @@ TEST(NetBalance, UnboundedLevelNamesTheTechniques) {
        {"technique 1 (mill)", "using no stock"}},
   };
   for (const unbounded& m : models) {
-    std::string out;
-    EXPECT_EQ(plannet(m.t, "g,grain,flour,labour\ng,1,0,0\n", "r,grain,flour,labour\nr,1,1,1\n", out),
-              kExitInvalidModel)
-        << m.what << ": " << out;
-    EXPECT_EQ(out.rfind("invalid model: ", 0), 0u) << m.what << ": " << out;
-    for (const std::string& s : m.says) EXPECT_NE(out.find(s), std::string::npos) << m.what << ": " << out;
+    for (optimiserchoice optimiser : {optimiserchoice::simplex, optimiserchoice::pdhg}) {
+      std::string out;
+      EXPECT_EQ(plannet(m.t, "g,grain,flour,labour\ng,1,0,0\n", "r,grain,flour,labour\nr,1,1,1\n", out,
+                        outputformat::report, optimiser),
+                kExitInvalidModel)
+          << m.what << ": " << out;
+      EXPECT_EQ(out.rfind("invalid model: ", 0), 0u) << m.what << ": " << out;
+      for (const std::string& s : m.says) EXPECT_NE(out.find(s), std::string::npos) << m.what << ": " << out;
+    }
   }
 }
 
