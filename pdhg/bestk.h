@@ -7,9 +7,18 @@
 #ifndef OSTREL_PDHG_BESTK_H_
 #define OSTREL_PDHG_BESTK_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace ostrel {
+
+// Price `r` of `prices` as the bounds take it: one below 0 (or not a
+// number) counts as 0.
+inline double priceof(const std::vector<float>& prices, int64_t r) {
+  const float p = prices[static_cast<size_t>(r)];
+  return p > 0.0f ? static_cast<double>(p) : 0.0;
+}
 
 // What the bound needs of one technique: its outputs at the weights
 // (rounded up), its inputs at the prices (rounded down), and the most it

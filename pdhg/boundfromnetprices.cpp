@@ -32,10 +32,7 @@ std::vector<char> netcappingrows(const planninglp& lp) {
 pricebound boundfromnetprices(const planninglp& lp, const std::vector<float>& prices) {
   pricebound b;
   b.upper = kInfinity;
-  auto price = [&](int64_t r) {
-    const float p = prices[static_cast<size_t>(r)];
-    return p > 0.0f ? static_cast<double>(p) : 0.0;
-  };
+  auto price = [&](int64_t r) { return priceof(prices, r); };
   boundedsum weight, stockvalue, cappedvalue;
   const std::vector<char> caps = netcappingrows(lp);
   for (int64_t r = 0; r < lp.rows(); r++) {

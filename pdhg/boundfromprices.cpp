@@ -75,11 +75,7 @@ pricebound boundfromcapacities(const planninglp& lp) {
 pricebound boundfromprices(const planninglp& lp, const std::vector<float>& prices) {
   pricebound b;
   b.upper = kInfinity;
-  // A price below 0 (or not a number) counts as 0.
-  auto price = [&](int64_t r) {
-    const float p = prices[static_cast<size_t>(r)];
-    return p > 0.0f ? static_cast<double>(p) : 0.0;
-  };
+  auto price = [&](int64_t r) { return priceof(prices, r); };
   boundedsum weight;
   for (int64_t r = 0; r < lp.targetrows; r++) weight.add(lp.rowbound[static_cast<size_t>(r)] * price(r));
   b.weight = weight.down();
