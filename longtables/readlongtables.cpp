@@ -8,6 +8,7 @@
 #include "common/shownname.h"
 #include "longtables/longtables.h"
 #include "longtables/nametable.h"
+#include "longtables/pendingnames.h"
 #include "longtables/readamount.h"
 #include "longtables/recordreader.h"
 
@@ -102,17 +103,27 @@ void readstocks(recordreader& r, nametable& products, std::vector<float>& stocks
   std::vector<std::string_view> fields;
   const std::vector<size_t> at = readheader(r, fields, {"product", "stock"});
   std::vector<int64_t> lines;
-  while (r.next(fields)) {
-    requirefields(r, fields, 2);
+  pendingnames adds(products, [&](const pendingname& p) {
     bool added;
-    const int64_t j = products.add(requirename(r, fields[at[0]], "product"), added);
+    const int64_t j = products.add(p.key, p.name, added);
     if (!added) {
-      invalid(r, "product " + shownname(fields[at[0]]) + " is listed twice (also on line " +
-                     std::to_string(lines[static_cast<size_t>(j)]) + ")");
+      throw longtableerror(longtableerror::kind::invalid, r.name(), p.line,
+                           "product " + shownname(p.name) + " is listed twice (also on line " +
+                               std::to_string(lines[static_cast<size_t>(j)]) + ")");
     }
-    lines.push_back(r.line());
-    stocks.push_back(amount(r, fields[at[1]], "stock"));
+    lines.push_back(p.line);
+  });
+  try {
+    while (r.next(fields)) {
+      requirefields(r, fields, 2);
+      adds.push(requirename(r, fields[at[0]], "product"), r.line(), 0);
+      stocks.push_back(amount(r, fields[at[1]], "stock"));
+    }
+  } catch (const longtableerror&) {
+    adds.flush();
+    throw;
   }
+  adds.flush();
 }
 
 int32_t findproduct(const recordreader& r, const nametable& products, std::string_view name,
@@ -140,7 +151,8 @@ void readtargets(recordreader& r, const nametable& products, const std::string& 
   }
 }
 
-// One row of the technique file.
+// One row of the technique file.  While the file is read, `technique` is
+// the row's run: the rows that follow one another with one technique name.
 struct row {
   int32_t technique;
   int32_t product;
@@ -153,68 +165,58 @@ void readtechniques(recordreader& r, const nametable& products, const std::strin
                     nametable& techniques, std::vector<row>& rows) {
   std::vector<std::string_view> fields;
   const std::vector<size_t> at = readheader(r, fields, {"technique", "product", "uses", "makes"});
-  // A technique's rows usually follow one another: the last name is kept
-  // to pass over its lookup.
-  std::string last;
-  int32_t lastnumber = -1;
   // Rows take 20 bytes or more (a short name each, two amounts, commas and
   // a line end): room for that many is asked for once, and only what is
   // used is ever touched.
   rows.reserve(static_cast<size_t>(r.sizehint() / 20));
   // Most models have about as many techniques as products.
   techniques.reserve(products.size());
-  // Each row's product is looked up kAhead rows after it is read, its slot
-  // and then its name asked for in between, so that the lookups do not wait
-  // on memory one after another.  Before any failure is thrown the rows
-  // read until then are looked up, so that the first failure in the file
-  // is the one named, as though each row were taken whole in turn.
-  constexpr size_t kAhead = 8;
-  struct pending {
-    size_t row = 0;
-    int64_t line = 0;
-    uint64_t hash = 0;
-    std::string name;
-  };
-  pending ring[kAhead];
-  size_t first = 0, count = 0;
-  auto lookup = [&]() {
-    pending& p = ring[first];
-    const int64_t j = products.find(p.name, p.hash);
+  // A technique's rows usually follow one another: each run of them is
+  // looked up once, as a run, and its rows numbered after it below.
+  std::vector<int32_t> runtechnique;
+  std::string last;
+  pendingnames techniqueadds(techniques, [&](const pendingname& p) {
+    bool added;
+    runtechnique[p.index] = static_cast<int32_t>(techniques.add(p.key, p.name, added));
+  });
+  pendingnames productfinds(products, [&](const pendingname& p) {
+    const int64_t j = products.find(p.key, p.name);
     if (j < 0) {
       throw longtableerror(longtableerror::kind::invalid, r.name(), p.line,
                            "product " + shownname(p.name) + " is not in the stock file " + stockfile);
     }
-    if (p.row < rows.size()) rows[p.row].product = static_cast<int32_t>(j);
-    first = (first + 1) % kAhead;
-    --count;
-  };
+    // A row whose amounts failed was never kept.
+    if (p.index < rows.size()) rows[p.index].product = static_cast<int32_t>(j);
+  });
   try {
     while (r.next(fields)) {
       requirefields(r, fields, 4);
       const std::string_view name = fields[at[0]];
-      if (lastnumber < 0 || name != last) {
-        bool added;
-        lastnumber = static_cast<int32_t>(techniques.add(requirename(r, name, "technique"), added));
+      if (runtechnique.empty() || name != last) {
+        techniqueadds.push(requirename(r, name, "technique"), r.line(), runtechnique.size());
+        runtechnique.push_back(-1);
         last.assign(name);
       }
-      if (count == kAhead) lookup();
-      pending& p = ring[(first + count) % kAhead];
-      p.name.assign(requirename(r, fields[at[1]], "product"));
-      p.hash = nametable::hash(p.name);
-      p.row = rows.size();
-      p.line = r.line();
-      products.prefetchslot(p.hash);
-      ++count;
-      if (count > kAhead / 2) products.prefetchname(ring[(first + count - 1 - kAhead / 2) % kAhead].hash);
+      productfinds.push(requirename(r, fields[at[1]], "product"), r.line(), rows.size());
       const float uses = amount(r, fields[at[2]], "uses");
       const float makes = amount(r, fields[at[3]], "makes");
-      rows.push_back({lastnumber, -1, uses, makes, r.line()});
+      rows.push_back({static_cast<int32_t>(runtechnique.size() - 1), -1, uses, makes, r.line()});
     }
   } catch (const longtableerror&) {
-    while (count > 0) lookup();
+    productfinds.flush();
     throw;
   }
-  while (count > 0) lookup();
+  productfinds.flush();
+  techniqueadds.flush();
+  // Runs that each begin a technique of their own are numbered as their
+  // techniques already.
+  bool same = true;
+  for (size_t k = 0; k < runtechnique.size() && same; ++k) {
+    same = runtechnique[k] == static_cast<int32_t>(k);
+  }
+  if (!same) {
+    for (row& x : rows) x.technique = runtechnique[static_cast<size_t>(x.technique)];
+  }
 }
 
 // Groups the rows by technique, keeping file order within each (nothing to
