@@ -25,8 +25,6 @@ class nametable {
   };
   static constexpr size_t kKeyBytes = 16;
   static key keyof(std::string_view name);
-  // The name of a key whose length is at most kKeyBytes.
-  static std::string nameof(const key& k);
 
   nametable();
 
@@ -82,6 +80,63 @@ class nametable {
   std::vector<size_t> offsets_;   // name i is bytes_[offsets_[i] .. offsets_[i + 1])
   std::vector<slot, hugepageallocator<slot>> slots_;  // open addressing, linear probing; a power of 2
 };
+
+namespace nametabledetail {
+
+// Every bit of x reaches every bit of the result (the low bits, which
+// pick a slot, included).
+inline uint64_t mix(uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ull;
+  x ^= x >> 33;
+  return x;
+}
+
+// The n bytes at p (n < 8) as the low bytes of a word, the rest 0; two
+// overlapping loads instead of a call to memcpy.
+inline uint64_t partialword(const char* p, size_t n) {
+  auto byte = [p](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(p[i])); };
+  if (n >= 4) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return static_cast<uint64_t>(lo) | static_cast<uint64_t>(hi) << ((n - 4) * 8);
+  }
+  if (n == 0) return 0;
+  return byte(0) | byte(n / 2) << (n / 2 * 8) | byte(n - 1) << ((n - 1) * 8);
+}
+
+inline uint64_t wordat(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+}  // namespace nametabledetail
+
+inline nametable::key nametable::keyof(std::string_view name) {
+  // Each whole word of 8 bytes is mixed into the hash in turn, then the
+  // bytes left over as one word.
+  key k;
+  const char* p = name.data();
+  const size_t n = name.size();
+  k.length = n;
+  uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t w = nametabledetail::wordat(p + i);
+    if (i == 0) k.head = w;
+    if (i == 8) k.rest = w;
+    h = nametabledetail::mix(h ^ w) + i;
+  }
+  const uint64_t tail = nametabledetail::partialword(p + i, n - i);
+  if (i == 0) k.head = tail;
+  if (i == 8) k.rest = tail;
+  k.hash = nametabledetail::mix(h ^ tail);
+  return k;
+}
 
 }  // namespace ostrel
 

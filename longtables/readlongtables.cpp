@@ -161,8 +161,16 @@ struct row {
   int64_t line;
 };
 
-void readtechniques(recordreader& r, const nametable& products, const std::string& stockfile,
-                    nametable& techniques, std::vector<row>& rows) {
+// What readtechniques learns of its rows on the way.
+struct rowsummary {
+  bool grouped = true;  // each technique's rows follow one another
+  size_t outputs = 0;   // rows whose makes amount is above 0
+  size_t inputs = 0;    // rows whose uses amount is above 0
+};
+
+rowsummary readtechniques(recordreader& r, const nametable& products, const std::string& stockfile,
+                          nametable& techniques, std::vector<row>& rows) {
+  rowsummary summary;
   std::vector<std::string_view> fields;
   const std::vector<size_t> at = readheader(r, fields, {"technique", "product", "uses", "makes"});
   // Rows take 20 bytes or more (a short name each, two amounts, commas and
@@ -200,6 +208,8 @@ void readtechniques(recordreader& r, const nametable& products, const std::strin
       productfinds.push(requirename(r, fields[at[1]], "product"), r.line(), rows.size());
       const float uses = amount(r, fields[at[2]], "uses");
       const float makes = amount(r, fields[at[3]], "makes");
+      summary.outputs += makes > 0.0f;
+      summary.inputs += uses > 0.0f;
       rows.push_back({static_cast<int32_t>(runtechnique.size() - 1), -1, uses, makes, r.line()});
     }
   } catch (const longtableerror&) {
@@ -209,24 +219,21 @@ void readtechniques(recordreader& r, const nametable& products, const std::strin
   productfinds.flush();
   techniqueadds.flush();
   // Runs that each begin a technique of their own are numbered as their
-  // techniques already.
-  bool same = true;
-  for (size_t k = 0; k < runtechnique.size() && same; ++k) {
-    same = runtechnique[k] == static_cast<int32_t>(k);
+  // techniques already, and then each technique's rows are one run.  A
+  // technique seen again in a later run has a lower number than the run
+  // before it, so otherwise the rows are not grouped.
+  for (size_t k = 0; k < runtechnique.size() && summary.grouped; ++k) {
+    summary.grouped = runtechnique[k] == static_cast<int32_t>(k);
   }
-  if (!same) {
+  if (!summary.grouped) {
     for (row& x : rows) x.technique = runtechnique[static_cast<size_t>(x.technique)];
   }
+  return summary;
 }
 
-// Groups the rows by technique, keeping file order within each (nothing to
-// do when each technique's rows follow one another already).
+// Groups the rows by technique, keeping file order within each: a
+// counting sort by technique.
 void groupbytechnique(std::vector<row>& rows, int64_t techniques) {
-  bool grouped = true;
-  for (size_t i = 1; i < rows.size() && grouped; ++i) {
-    grouped = rows[i].technique >= rows[i - 1].technique;
-  }
-  if (grouped) return;
   std::vector<int64_t> start(static_cast<size_t>(techniques) + 1, 0);
   for (const row& x : rows) ++start[static_cast<size_t>(x.technique) + 1];
   for (size_t t = 1; t < start.size(); ++t) start[t] += start[t - 1];
@@ -249,19 +256,16 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
   readtargets(targetfile, products, stockfile.name(), m.targets);
   nametable techniques;
   std::vector<row> rows;
-  readtechniques(techniquefile, products, stockfile.name(), techniques, rows);
+  const rowsummary summary =
+      readtechniques(techniquefile, products, stockfile.name(), techniques, rows);
   const int64_t t_count = techniques.size();
-  groupbytechnique(rows, t_count);
+  if (!summary.grouped) groupbytechnique(rows, t_count);
 
   // Within each technique by product; a pair listed twice is then side by
   // side, and the one whose second row comes first in the file is named.
   const row* twice = nullptr;
   int64_t twiceline = 0;
-  size_t outputs = 0, inputs = 0;
-  for (const row& x : rows) {
-    outputs += x.makes > 0.0f;
-    inputs += x.uses > 0.0f;
-  }
+  const size_t outputs = summary.outputs, inputs = summary.inputs;
   model& a = m.amounts;
   a.techniques = t_count;
   a.outputproduct.reserve(outputs);
