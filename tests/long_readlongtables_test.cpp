@@ -148,6 +148,8 @@ TEST(LongTables, Failures) {
     const char* line;  // the whole line the program prints
   };
   using k = longtableerror::kind;
+  std::string manyrows;  // more rows than the reader holds back
+  for (int t = 0; t < 40; ++t) manyrows.append("t").append(std::to_string(t)).append(",bread,0,1\n");
   const failure failures[] = {
       {"unknown product", head + "a,bread,0,1\na,rye,1,0\n", kTargets, kStocks, k::invalid,
        "invalid model: T:3: product 'rye' is not in the stock file S"},
@@ -187,6 +189,20 @@ TEST(LongTables, Failures) {
       {"carriage return", head + "a\rb,bread,0,1\n", kTargets, kStocks, k::unreadable,
        "error opening or parsing file T: line 2: a carriage return inside a field that is not "
        "quoted"},
+      // Lines counted past empty lines and line ends inside quotes, with the
+      // technique's rows apart.
+      {"pair twice after empty and quoted lines",
+       head + "\n\"a\nb\",bread,0,1\n\nc,flour,1,0\n\"a\nb\",bread,2,0\n", kTargets, kStocks,
+       k::invalid,
+       "invalid model: T:7: technique 'a\\nb' lists product 'bread' twice (also on line 3)"},
+      // Names are looked up some rows after they are read: a failure of a
+      // later row must not hide one of an earlier row.
+      {"unknown product before a bad amount", head + "a,rye,0,1\na,bread,0,x\n", kTargets, kStocks,
+       k::invalid, "invalid model: T:2: product 'rye' is not in the stock file S"},
+      {"two unknown products before many rows", head + "a,rye,0,1\na,oat,0,1\n" + manyrows,
+       kTargets, kStocks, k::invalid, "invalid model: T:2: product 'rye' is not in the stock file S"},
+      {"stock twice before a bad row", head, kTargets, "product,stock\nx,1\nx,2\ny,\"3\n", k::invalid,
+       "invalid model: S:3: product 'x' is listed twice (also on line 2)"},
       {"line after quoted line ends", head + "\"a\nb\",bread,0,1\nc,rye,0,1\n", kTargets, kStocks,
        k::invalid, "invalid model: T:4: product 'rye' is not in the stock file S"},
   };
