@@ -115,7 +115,14 @@ TEST(LongTables, AmountsAsTheWideReaderConvertsThem) {
 TEST(LongTables, SimpleAmountsMatchThePlainConversion) {
   std::vector<std::string> texts = {"0",        "1.",        "9999999",   "99999999", "0.0000001",
                                     "1234.567", "0.1234567", "16777217",  "1.0000000001",
-                                    "0.00000000001", "3.4028235", "000000.1"};
+                                    "0.00000000001", "3.4028235", "000000.1",
+                                    // Awkward for a conversion, whichever path takes them:
+                                    // long digit strings, the float range's ends, subnormals
+                                    // and halfway cases.
+                                    "16777216", "1677721.5", "8388608.5", "0.33333333333333333",
+                                    "3.4028235e38", "3.40282357e38", "1.17549435e-38",
+                                    "1.4e-45", "7e-46", "0.0000000000000000000000000000000000000000000014",
+                                    "9.999999", "0.9999999", "2.0000001", "1.00000006"};
   uint64_t x = 12345;
   for (int i = 0; i < 200000; ++i) {
     x = x * 6364136223846793005ull + 1442695040888963407ull;
