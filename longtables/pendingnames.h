@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,13 +15,20 @@
 
 namespace ostrel {
 
-// A name waiting for its lookup: a copy of it, its key, the line it is on
+// A name waiting for its lookup: its key, a copy of it, the line it is on
 // and a position of the caller's.
 struct pendingname {
-  std::string name;
   nametable::key key;
   int64_t line = 0;
   size_t index = 0;
+  std::string_view name() const {
+    return key.length <= nametable::kKeyBytes ? std::string_view(shortname, key.length)
+                                              : std::string_view(longname);
+  }
+  // A short name's bytes are its key's words; only a longer one is copied
+  // whole.
+  char shortname[nametable::kKeyBytes];
+  std::string longname;
 };
 
 // Hands each name pushed to `resolve` (a callable taking a const
@@ -39,8 +47,13 @@ class pendingnames {
   void push(std::string_view name, int64_t line, size_t index) {
     if (count_ == kAhead) pop();
     pendingname& p = ring_[(first_ + count_) % kAhead];
-    p.name.assign(name);
     p.key = nametable::keyof(name);
+    if (p.key.length <= nametable::kKeyBytes) {
+      std::memcpy(p.shortname, &p.key.head, 8);
+      std::memcpy(p.shortname + 8, &p.key.rest, 8);
+    } else {
+      p.longname.assign(name);
+    }
     p.line = line;
     p.index = index;
     table_.prefetch(p.key);

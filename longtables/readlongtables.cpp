@@ -108,10 +108,10 @@ void readstocks(recordreader& r, nametable& products, std::vector<float>& stocks
   std::vector<int64_t> lines;
   pendingnames adds(products, [&](const pendingname& p) {
     bool added;
-    const int64_t j = products.add(p.key, p.name, added);
+    const int64_t j = products.add(p.key, p.name(), added);
     if (!added) {
       throw longtableerror(longtableerror::kind::invalid, r.name(), p.line,
-                           "product " + shownname(p.name) + " is listed twice (also on line " +
+                           "product " + shownname(p.name()) + " is listed twice (also on line " +
                                std::to_string(lines[static_cast<size_t>(j)]) + ")");
     }
     lines.push_back(p.line);
@@ -215,13 +215,13 @@ rowsummary readtechniques(recordreader& r, const nametable& products, const std:
   std::string last;
   pendingnames techniqueadds(techniques, [&](const pendingname& p) {
     bool added;
-    runtechnique[p.index] = static_cast<int32_t>(techniques.add(p.key, p.name, added));
+    runtechnique[p.index] = static_cast<int32_t>(techniques.add(p.key, p.name(), added));
   });
   pendingnames productfinds(products, [&](const pendingname& p) {
-    const int64_t j = products.find(p.key, p.name);
+    const int64_t j = products.find(p.key, p.name());
     if (j < 0) {
       throw longtableerror(longtableerror::kind::invalid, r.name(), p.line,
-                           "product " + shownname(p.name) + " is not in the stock file " + stockfile);
+                           "product " + shownname(p.name()) + " is not in the stock file " + stockfile);
     }
     // A row whose amounts failed was never kept.
     if (p.index < rows.size()) rows[p.index].product = static_cast<int32_t>(j);
