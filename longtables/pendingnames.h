@@ -39,7 +39,7 @@ struct pendingname {
 template <typename Resolve>
 class pendingnames {
  public:
-  static constexpr size_t kAhead = 16;
+  static constexpr size_t kAhead = 32;
 
   pendingnames(const nametable& table, Resolve resolve)
       : table_(table), resolve_(std::move(resolve)) {}

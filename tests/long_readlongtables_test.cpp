@@ -156,7 +156,7 @@ TEST(LongTables, Failures) {
   };
   using k = longtableerror::kind;
   std::string manyrows;  // more rows than the reader holds back
-  for (int t = 0; t < 40; ++t) manyrows.append("t").append(std::to_string(t)).append(",bread,0,1\n");
+  for (int t = 0; t < 100; ++t) manyrows.append("t").append(std::to_string(t)).append(",bread,0,1\n");
   const failure failures[] = {
       {"unknown product", head + "a,bread,0,1\na,rye,1,0\n", kTargets, kStocks, k::invalid,
        "invalid model: T:3: product 'rye' is not in the stock file S"},
