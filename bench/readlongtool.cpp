@@ -5,8 +5,8 @@
 //
 // Prints one line per round: the seconds it took, wall and CPU (user and
 // system), and the megabytes (10^6 bytes) of the three files read per
-// second by each; then the process's peak
-// resident memory in MB and the technique file's size in MB.
+// second by each; then the process's peak resident memory in MB and the
+// technique file's size in MB.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
