@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/advisehugepages.h"
 #include "common/shownname.h"
 #include "longtables/longtables.h"
 #include "longtables/nametable.h"
@@ -162,8 +161,6 @@ struct row {
   float uses;
   float makes;
 };
-// Huge pages: the rows are many, and written once as they are read.
-using rowarray = std::vector<row, hugepageallocator<row>>;
 
 // The line each row of the technique file begins on, kept as the rows
 // where the lines stop going up by one a row (after an empty line or a
@@ -199,7 +196,7 @@ struct rowsummary {
 };
 
 rowsummary readtechniques(recordreader& r, const nametable& products, const std::string& stockfile,
-                          nametable& techniques, rowarray& rows, rowlines& lines) {
+                          nametable& techniques, std::vector<row>& rows, rowlines& lines) {
   rowsummary summary;
   std::vector<std::string_view> fields;
   const std::vector<size_t> at = readheader(r, fields, {"technique", "product", "uses", "makes"});
@@ -264,7 +261,7 @@ rowsummary readtechniques(recordreader& r, const nametable& products, const std:
 
 // The rows in technique order, keeping file order within each: a counting
 // sort by technique.
-std::vector<size_t> groupbytechnique(const rowarray& rows, int64_t techniques) {
+std::vector<size_t> groupbytechnique(const std::vector<row>& rows, int64_t techniques) {
   std::vector<size_t> start(static_cast<size_t>(techniques) + 1, 0);
   for (const row& x : rows) ++start[static_cast<size_t>(x.technique) + 1];
   for (size_t t = 1; t < start.size(); ++t) start[t] += start[t - 1];
@@ -286,7 +283,7 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
   readstocks(stockfile, products, m.stocks);
   readtargets(targetfile, products, stockfile.name(), m.targets);
   nametable techniques;
-  rowarray rows;
+  std::vector<row> rows;
   rowlines lines;
   const rowsummary summary =
       readtechniques(techniquefile, products, stockfile.name(), techniques, rows, lines);
@@ -358,7 +355,7 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
                              shownname(products.name(x.product)) + " twice (also on line " +
                              std::to_string(lines.lineof(twicefirst)) + ")");
   }
-  rowarray().swap(rows);
+  std::vector<row>().swap(rows);
   m.techniques = techniques.takenames();
   m.products = products.takenames();
   a.products = static_cast<int64_t>(m.products.size());
