@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
   }
   struct rusage u;
   ::getrusage(RUSAGE_SELF, &u);
-  std::printf("peak %.1f MB technique file %.1f MB\n", static_cast<double>(u.ru_maxrss) / 1024.0,
+  // ru_maxrss is in KiB.
+  std::printf("peak %.1f MB technique file %.1f MB\n", static_cast<double>(u.ru_maxrss) * 1024.0 / 1e6,
               static_cast<double>(filesize(argv[1])) / 1e6);
   return 0;
 }
