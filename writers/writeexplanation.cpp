@@ -307,8 +307,10 @@ void writeexplanation(const finishedrun& run, std::string& out) {
            (r.steps == 1 ? " simplex iteration" : " simplex iterations") + "\n  (" +
            run.lp.optimum.how + ").\n";
     if (run.lp.optimum.phase2stopped) {
-      out += "  Phase 2 stopped at its limit of " + std::to_string(run.lp.optimum.phase2limit) +
-             " iterations: the plan reaches the optimum level\n  and is the best phase 2 had found, "
+      const int64_t limit = run.lp.optimum.phase2limit;
+      out += "  Phase 2 stopped at its limit of " + std::to_string(limit) +
+             (limit == 1 ? " iteration" : " iterations") +
+             ": the plan reaches the optimum level\n  and is the best phase 2 had found, "
              "not the most the stocks allow beyond it.\n";
     }
   } else if (r.targetproducts == 0) {
