@@ -4,8 +4,8 @@
   stockbench.py BINARY [--runs 3] [--sizes MODEL,...] [--models DIR]
                 [--generator GEN] [--timeout SECONDS] [--only-clp]
 
-MODEL is as runsizes.py takes it (the largest wide model of each shape by
-default; mrioR for a multi-regional economy on long tables).  For each model
+MODEL is as runsizes.py takes it: mrioR is a multi-regional economy on long
+tables; by default mrio49, mrio214 and the largest wide model of each shape.  For each model
 the planning program (phase 1, the model's LP file) and its phase 2 are
 given to clp's robust command (planlp.ROBUST): phase 2 holds L at clp's
 optimum less a relative 1e-8 (clp prints it to about nine digits) and
@@ -107,7 +107,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("binary")
     ap.add_argument("--runs", type=int, default=3)
-    ap.add_argument("--sizes", default=runsizes.SHAPE_SIZES)
+    ap.add_argument("--sizes", default="mrio49,mrio214," + runsizes.SHAPE_SIZES)
     ap.add_argument("--models", default=os.path.join(runsizes.HERE, "models"))
     ap.add_argument("--generator", default=os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])),
                                                        "bench", "genmultiregional"))
