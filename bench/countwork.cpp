@@ -11,6 +11,7 @@
 #include "ostrel/ostrel.h"
 #include "ostrel/relativetargets.h"
 #include "ostrel/runstate.h"
+#include "program/rf.h"
 #include "setup/csvtable.h"
 #include "setup/planningproblem.h"
 

@@ -9,61 +9,43 @@ namespace {
 
 constexpr size_t kFirstSlots = 1024;
 
-uint64_t mix(uint64_t x) {
-  x ^= x >> 32;
-  x *= 0xd6e8feb86659fd93ull;
-  x ^= x >> 32;
-  return x;
-}
-
 }  // namespace
 
 nametable::nametable() : offsets_{0}, slots_(kFirstSlots) {}
 
-uint64_t nametable::hash(std::string_view name) {
-  uint64_t h = 0x9e3779b97f4a7c15ull ^ name.size();
-  size_t i = 0;
-  for (; i + 8 <= name.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, name.data() + i, 8);
-    h = mix(h ^ w) + i;
-  }
-  uint64_t tail = 0;
-  if (i < name.size()) std::memcpy(&tail, name.data() + i, name.size() - i);
-  return mix(h ^ tail);
-}
-
-int64_t nametable::find(std::string_view name, uint64_t h) const {
-  const uint32_t tag = tagof(h, name.size());
+int64_t nametable::find(const key& k, std::string_view name) const {
   const size_t mask = slots_.size() - 1;
-  for (size_t s = static_cast<size_t>(h) & mask;; s = (s + 1) & mask) {
+  for (size_t s = static_cast<size_t>(k.hash) & mask;; s = (s + 1) & mask) {
     const slot& e = slots_[s];
     if (e.number == 0) return -1;
-    if (e.tag == tag && holds(e, name)) return e.number - 1;
+    if (holds(e, k, name)) return e.number - 1;
   }
 }
 
-int64_t nametable::add(std::string_view name, bool& added) {
-  const uint64_t h = hash(name);
-  const uint32_t tag = tagof(h, name.size());
-  size_t mask = slots_.size() - 1;
-  size_t s = static_cast<size_t>(h) & mask;
+int64_t nametable::add(const key& k, std::string_view name, bool& added) {
+  const size_t mask = slots_.size() - 1;
+  size_t s = static_cast<size_t>(k.hash) & mask;
   for (;; s = (s + 1) & mask) {
     const slot& e = slots_[s];
     if (e.number == 0) break;
-    if (e.tag == tag && holds(e, name)) {
+    if (holds(e, k, name)) {
       added = false;
       return e.number - 1;
     }
   }
   const int64_t number = size();
   if (number + 1 > static_cast<int64_t>(UINT32_MAX)) throw std::bad_alloc();
-  slots_[s] = {bytes_.size(), tag, static_cast<uint32_t>(number + 1)};
+  slot& e = slots_[s];
+  e.hash = k.hash;
+  e.head = k.head;
+  e.rest = k.length <= kKeyBytes ? k.rest : bytes_.size();
+  e.length = lengthof(k.length);
+  e.number = static_cast<uint32_t>(number + 1);
   bytes_.insert(bytes_.end(), name.begin(), name.end());
   offsets_.push_back(bytes_.size());
   added = true;
   // At most half full.
-  if (static_cast<size_t>(size()) * 2 > slots_.size()) grow();
+  if (static_cast<size_t>(size()) * 2 > slots_.size()) grow(slots_.size() * 2);
   return number;
 }
 
@@ -71,19 +53,16 @@ void nametable::reserve(int64_t names) {
   size_t slots = slots_.size();
   while (slots < 2 * static_cast<size_t>(names > 0 ? names : 0)) slots *= 2;
   if (slots > slots_.size()) grow(slots);
-  offsets_.reserve(static_cast<size_t>(names) + 1);
+  offsets_.reserve(static_cast<size_t>(names > 0 ? names : 0) + 1);
 }
 
-void nametable::grow() { grow(slots_.size() * 2); }
-
 void nametable::grow(size_t slots) {
-  std::vector<slot> old(slots);
+  std::vector<slot, hugepageallocator<slot>> old(slots);
   old.swap(slots_);
   const size_t mask = slots_.size() - 1;
   for (const slot& e : old) {
     if (e.number == 0) continue;
-    const uint64_t h = hash(name(e.number - 1));
-    size_t s = static_cast<size_t>(h) & mask;
+    size_t s = static_cast<size_t>(e.hash) & mask;
     while (slots_[s].number != 0) s = (s + 1) & mask;
     slots_[s] = e;
   }

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "common/shownname.h"
 #include "longtables/longtables.h"
 #include "longtables/nametable.h"
+#include "longtables/pendingnames.h"
 #include "longtables/readamount.h"
 #include "longtables/recordreader.h"
 
@@ -102,17 +105,27 @@ void readstocks(recordreader& r, nametable& products, std::vector<float>& stocks
   std::vector<std::string_view> fields;
   const std::vector<size_t> at = readheader(r, fields, {"product", "stock"});
   std::vector<int64_t> lines;
-  while (r.next(fields)) {
-    requirefields(r, fields, 2);
+  pendingnames adds(products, [&](const pendingname& p) {
     bool added;
-    const int64_t j = products.add(requirename(r, fields[at[0]], "product"), added);
+    const int64_t j = products.add(p.key, p.name(), added);
     if (!added) {
-      invalid(r, "product " + shownname(fields[at[0]]) + " is listed twice (also on line " +
-                     std::to_string(lines[static_cast<size_t>(j)]) + ")");
+      throw longtableerror(longtableerror::kind::invalid, r.name(), p.line,
+                           "product " + shownname(p.name()) + " is listed twice (also on line " +
+                               std::to_string(lines[static_cast<size_t>(j)]) + ")");
     }
-    lines.push_back(r.line());
-    stocks.push_back(amount(r, fields[at[1]], "stock"));
+    lines.push_back(p.line);
+  });
+  try {
+    while (r.next(fields)) {
+      requirefields(r, fields, 2);
+      adds.push(requirename(r, fields[at[0]], "product"), r.line(), 0);
+      stocks.push_back(amount(r, fields[at[1]], "stock"));
+    }
+  } catch (const longtableerror&) {
+    adds.flush();
+    throw;
   }
+  adds.flush();
 }
 
 int32_t findproduct(const recordreader& r, const nametable& products, std::string_view name,
@@ -140,97 +153,121 @@ void readtargets(recordreader& r, const nametable& products, const std::string& 
   }
 }
 
-// One row of the technique file.
+// One row of the technique file.  While the file is read, `technique` is
+// the row's run: the rows that follow one another with one technique name.
 struct row {
   int32_t technique;
   int32_t product;
   float uses;
   float makes;
-  int64_t line;
 };
 
-void readtechniques(recordreader& r, const nametable& products, const std::string& stockfile,
-                    nametable& techniques, std::vector<row>& rows) {
+// The line each row of the technique file begins on, kept as the rows
+// where the lines stop going up by one a row (after an empty line or a
+// line end inside quotes).
+class rowlines {
+ public:
+  void add(size_t row, int64_t line) {
+    if (marks_.empty() || line != marks_.back().line + static_cast<int64_t>(row - marks_.back().row)) {
+      marks_.push_back({row, line});
+    }
+  }
+  // REQUIRES: row was added.
+  int64_t lineof(size_t row) const {
+    auto m = std::upper_bound(marks_.begin(), marks_.end(), row,
+                              [](size_t r, const mark& x) { return r < x.row; });
+    --m;
+    return m->line + static_cast<int64_t>(row - m->row);
+  }
+
+ private:
+  struct mark {
+    size_t row;
+    int64_t line;
+  };
+  std::vector<mark> marks_;
+};
+
+// What readtechniques learns of its rows on the way.
+struct rowsummary {
+  bool grouped = true;  // each technique's rows follow one another
+  size_t outputs = 0;   // rows whose makes amount is above 0
+  size_t inputs = 0;    // rows whose uses amount is above 0
+};
+
+rowsummary readtechniques(recordreader& r, const nametable& products, const std::string& stockfile,
+                          nametable& techniques, std::vector<row>& rows, rowlines& lines) {
+  rowsummary summary;
   std::vector<std::string_view> fields;
   const std::vector<size_t> at = readheader(r, fields, {"technique", "product", "uses", "makes"});
-  // A technique's rows usually follow one another: the last name is kept
-  // to pass over its lookup.
-  std::string last;
-  int32_t lastnumber = -1;
   // Rows take 20 bytes or more (a short name each, two amounts, commas and
   // a line end): room for that many is asked for once, and only what is
   // used is ever touched.
   rows.reserve(static_cast<size_t>(r.sizehint() / 20));
   // Most models have about as many techniques as products.
   techniques.reserve(products.size());
-  // Each row's product is looked up kAhead rows after it is read, its slot
-  // and then its name asked for in between, so that the lookups do not wait
-  // on memory one after another.  Before any failure is thrown the rows
-  // read until then are looked up, so that the first failure in the file
-  // is the one named, as though each row were taken whole in turn.
-  constexpr size_t kAhead = 8;
-  struct pending {
-    size_t row = 0;
-    int64_t line = 0;
-    uint64_t hash = 0;
-    std::string name;
-  };
-  pending ring[kAhead];
-  size_t first = 0, count = 0;
-  auto lookup = [&]() {
-    pending& p = ring[first];
-    const int64_t j = products.find(p.name, p.hash);
+  // A technique's rows usually follow one another: each run of them is
+  // looked up once, as a run, and its rows numbered after it below.
+  std::vector<int32_t> runtechnique;
+  std::string last;
+  pendingnames techniqueadds(techniques, [&](const pendingname& p) {
+    bool added;
+    runtechnique[p.index] = static_cast<int32_t>(techniques.add(p.key, p.name(), added));
+  });
+  pendingnames productfinds(products, [&](const pendingname& p) {
+    const int64_t j = products.find(p.key, p.name());
     if (j < 0) {
       throw longtableerror(longtableerror::kind::invalid, r.name(), p.line,
-                           "product " + shownname(p.name) + " is not in the stock file " + stockfile);
+                           "product " + shownname(p.name()) + " is not in the stock file " + stockfile);
     }
-    if (p.row < rows.size()) rows[p.row].product = static_cast<int32_t>(j);
-    first = (first + 1) % kAhead;
-    --count;
-  };
+    // A row whose amounts failed was never kept.
+    if (p.index < rows.size()) rows[p.index].product = static_cast<int32_t>(j);
+  });
   try {
     while (r.next(fields)) {
       requirefields(r, fields, 4);
       const std::string_view name = fields[at[0]];
-      if (lastnumber < 0 || name != last) {
-        bool added;
-        lastnumber = static_cast<int32_t>(techniques.add(requirename(r, name, "technique"), added));
+      if (runtechnique.empty() || name != last) {
+        techniqueadds.push(requirename(r, name, "technique"), r.line(), runtechnique.size());
+        runtechnique.push_back(-1);
         last.assign(name);
       }
-      if (count == kAhead) lookup();
-      pending& p = ring[(first + count) % kAhead];
-      p.name.assign(requirename(r, fields[at[1]], "product"));
-      p.hash = nametable::hash(p.name);
-      p.row = rows.size();
-      p.line = r.line();
-      products.prefetchslot(p.hash);
-      ++count;
-      if (count > kAhead / 2) products.prefetchname(ring[(first + count - 1 - kAhead / 2) % kAhead].hash);
+      productfinds.push(requirename(r, fields[at[1]], "product"), r.line(), rows.size());
       const float uses = amount(r, fields[at[2]], "uses");
       const float makes = amount(r, fields[at[3]], "makes");
-      rows.push_back({lastnumber, -1, uses, makes, r.line()});
+      summary.outputs += makes > 0.0f;
+      summary.inputs += uses > 0.0f;
+      rows.push_back({static_cast<int32_t>(runtechnique.size() - 1), -1, uses, makes});
+      lines.add(rows.size() - 1, r.line());
     }
   } catch (const longtableerror&) {
-    while (count > 0) lookup();
+    productfinds.flush();
     throw;
   }
-  while (count > 0) lookup();
+  productfinds.flush();
+  techniqueadds.flush();
+  // Runs that each begin a technique of their own are numbered as their
+  // techniques already, and then each technique's rows are one run.  A
+  // technique seen again in a later run has a lower number than the run
+  // before it, so otherwise the rows are not grouped.
+  for (size_t k = 0; k < runtechnique.size() && summary.grouped; ++k) {
+    summary.grouped = runtechnique[k] == static_cast<int32_t>(k);
+  }
+  if (!summary.grouped) {
+    for (row& x : rows) x.technique = runtechnique[static_cast<size_t>(x.technique)];
+  }
+  return summary;
 }
 
-// Groups the rows by technique, keeping file order within each (nothing to
-// do when each technique's rows follow one another already).
-void groupbytechnique(std::vector<row>& rows, int64_t techniques) {
-  bool grouped = true;
-  for (size_t i = 1; i < rows.size() && grouped; ++i) {
-    grouped = rows[i].technique >= rows[i - 1].technique;
-  }
-  if (grouped) return;
-  std::vector<int64_t> start(static_cast<size_t>(techniques) + 1, 0);
+// The rows in technique order, keeping file order within each: a counting
+// sort by technique.
+std::vector<size_t> groupbytechnique(const std::vector<row>& rows, int64_t techniques) {
+  std::vector<size_t> start(static_cast<size_t>(techniques) + 1, 0);
   for (const row& x : rows) ++start[static_cast<size_t>(x.technique) + 1];
   for (size_t t = 1; t < start.size(); ++t) start[t] += start[t - 1];
-  std::vector<row> sorted(rows.size());
-  for (const row& x : rows) sorted[static_cast<size_t>(start[static_cast<size_t>(x.technique)]++)] = x;
-  rows.swap(sorted);
+  std::vector<size_t> order(rows.size());
+  for (size_t k = 0; k < rows.size(); ++k) order[start[static_cast<size_t>(rows[k].technique)]++] = k;
+  return order;
 }
 
 }  // namespace
@@ -247,61 +284,76 @@ longmodel readfrom(recordreader& techniquefile, recordreader& targetfile, record
   readtargets(targetfile, products, stockfile.name(), m.targets);
   nametable techniques;
   std::vector<row> rows;
-  readtechniques(techniquefile, products, stockfile.name(), techniques, rows);
+  rowlines lines;
+  const rowsummary summary =
+      readtechniques(techniquefile, products, stockfile.name(), techniques, rows, lines);
   const int64_t t_count = techniques.size();
-  groupbytechnique(rows, t_count);
+  std::vector<size_t> order;
+  if (!summary.grouped) order = groupbytechnique(rows, t_count);
+  // The k-th row in technique order.
+  const auto nth = [&](size_t k) { return summary.grouped ? k : order[k]; };
 
-  // Within each technique by product; a pair listed twice is then side by
-  // side, and the one whose second row comes first in the file is named.
-  const row* twice = nullptr;
-  int64_t twiceline = 0;
-  size_t outputs = 0, inputs = 0;
-  for (const row& x : rows) {
-    outputs += x.makes > 0.0f;
-    inputs += x.uses > 0.0f;
-  }
   model& a = m.amounts;
   a.techniques = t_count;
-  a.outputproduct.reserve(outputs);
-  a.outputamount.reserve(outputs);
-  a.inputproduct.reserve(inputs);
-  a.inputamount.reserve(inputs);
+  a.outputproduct.reserve(summary.outputs);
+  a.outputamount.reserve(summary.outputs);
+  a.inputproduct.reserve(summary.inputs);
+  a.inputamount.reserve(summary.inputs);
   // Technique numbers run from 1: the entries of technique t + 1 end at
   // start[t + 2].
   a.outputstart.assign(static_cast<size_t>(t_count) + 2, 0);
   a.inputstart.assign(static_cast<size_t>(t_count) + 2, 0);
+  // Each technique's rows are sorted by product as keys (the product, then
+  // the row's place among the technique's rows, which is file order); a
+  // pair listed twice is then side by side, and of all such pairs the one
+  // whose second row comes first in the file is named.
+  std::vector<uint64_t> keys;
+  constexpr uint64_t kPlace = 0xffffffffull;
+  size_t twicefirst = 0, twicesecond = 0;
+  int64_t twiceline = 0;  // 0 while no pair is listed twice
   size_t i = 0;
   for (int64_t t = 0; t < t_count; ++t) {
     const size_t first = i;
-    while (i < rows.size() && rows[i].technique == t) ++i;
-    row* b = rows.data() + first;
-    row* e = rows.data() + i;
-    const auto byproduct = [](const row& x, const row& y) {
-      return x.product != y.product ? x.product < y.product : x.line < y.line;
-    };
-    if (!std::is_sorted(b, e, byproduct)) std::sort(b, e, byproduct);
-    for (const row* x = b; x != e; ++x) {
-      if (x + 1 != e && x[1].product == x->product && (twice == nullptr || x[1].line < twiceline)) {
-        twice = x;
-        twiceline = x[1].line;
+    while (i < rows.size() && rows[nth(i)].technique == t) ++i;
+    // Products are numbered below 2^32, so a technique of more rows lists a
+    // pair twice, and would be larger than memory holds.
+    if (i - first > kPlace) throw std::bad_alloc();
+    keys.clear();
+    for (size_t k = first; k < i; ++k) {
+      keys.push_back(static_cast<uint64_t>(static_cast<uint32_t>(rows[nth(k)].product)) << 32 |
+                     (k - first));
+    }
+    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+    for (size_t k = 0; k < keys.size(); ++k) {
+      const size_t at = nth(first + static_cast<size_t>(keys[k] & kPlace));
+      const row& x = rows[at];
+      if (k + 1 < keys.size() && keys[k + 1] >> 32 == keys[k] >> 32) {
+        const size_t next = nth(first + static_cast<size_t>(keys[k + 1] & kPlace));
+        const int64_t line = lines.lineof(next);
+        if (twiceline == 0 || line < twiceline) {
+          twicefirst = at;
+          twicesecond = next;
+          twiceline = line;
+        }
       }
-      if (x->makes > 0.0f) {
-        a.outputproduct.push_back(x->product);
-        a.outputamount.push_back(x->makes);
+      if (x.makes > 0.0f) {
+        a.outputproduct.push_back(x.product);
+        a.outputamount.push_back(x.makes);
       }
-      if (x->uses > 0.0f) {
-        a.inputproduct.push_back(x->product);
-        a.inputamount.push_back(0.0f - x->uses);  // stored negated
+      if (x.uses > 0.0f) {
+        a.inputproduct.push_back(x.product);
+        a.inputamount.push_back(0.0f - x.uses);  // stored negated
       }
     }
     a.outputstart[static_cast<size_t>(t) + 2] = static_cast<int64_t>(a.outputproduct.size());
     a.inputstart[static_cast<size_t>(t) + 2] = static_cast<int64_t>(a.inputproduct.size());
   }
-  if (twice != nullptr) {
+  if (twiceline != 0) {
+    const row& x = rows[twicesecond];
     throw longtableerror(longtableerror::kind::invalid, techniquefile.name(), twiceline,
-                         "technique " + shownname(techniques.name(twice->technique)) +
-                             " lists product " + shownname(products.name(twice->product)) +
-                             " twice (also on line " + std::to_string(twice->line) + ")");
+                         "technique " + shownname(techniques.name(x.technique)) + " lists product " +
+                             shownname(products.name(x.product)) + " twice (also on line " +
+                             std::to_string(lines.lineof(twicefirst)) + ")");
   }
   std::vector<row>().swap(rows);
   m.techniques = techniques.takenames();

@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/progress.h"
 #include "longtables/longtables.h"
 
@@ -29,6 +33,27 @@ struct specialbytes {
   bool operator[](unsigned char c) const { return is[c]; }
 };
 constexpr specialbytes kSpecial;
+
+// The first byte in [p, end) that kSpecial holds, or end.  Sixteen bytes
+// are compared at a time while sixteen remain.
+const char* skipplain(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i linefeed = _mm_set1_epi8('\n');
+  const __m128i carriage = _mm_set1_epi8('\r');
+  const __m128i quote = _mm_set1_epi8('"');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, linefeed)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, carriage), _mm_cmpeq_epi8(v, quote)));
+    const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (bits != 0) return p + __builtin_ctz(bits);
+    p += 16;
+  }
+#endif
+  while (p < end && !kSpecial[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
 
 }  // namespace
 
@@ -98,9 +123,10 @@ bool recordreader::next(std::vector<std::string_view>& fields) {
     const char* rowend = nullptr;
     size_t count = 0;
     bool careful = false;
-    for (; q < end; ++q) {
+    for (;; ++q) {
+      q = skipplain(q, end);
+      if (q == end) break;
       const unsigned char c = static_cast<unsigned char>(*q);
-      if (!kSpecial[c]) continue;
       if (c == ',') {
         if (count == fields.size()) fields.emplace_back();
         fields[count++] = std::string_view(fieldstart, static_cast<size_t>(q - fieldstart));

@@ -59,6 +59,10 @@ constexpr double kPrintedPlanTolerance = 1e-6;
 // to single precision.
 constexpr double kPrintedRowTolerance = 1e-7;
 
+// Under the stock model phase 2's iteration limit is phase 1's iterations,
+// and at least this.
+constexpr int64_t kPhase2Iterations = 1000;
+
 // Why there is no certified optimum.  The kinds before `uncertified` are
 // models the linear program cannot take.
 struct lpfailure {
@@ -105,6 +109,11 @@ struct lpoptimum {
   double printedlevel = 0.0;  // the level `intensities` reach, summed in double
   int64_t iterations = 0;     // simplex iterations, both phases, every attempt
   std::string how;            // the attempt that was certified, in words
+  // Phase 2 reached its iteration limit (see lpsettings): the plan holds
+  // L* and is the best that phase 2 had found by then (phase 1's when it
+  // had none), and `phase2` is that plan's sum, not the most there is.
+  bool phase2stopped = false;
+  int64_t phase2limit = 0;    // phase 2's iteration limit; 0 when it has none
 };
 
 // A candidate answer as the certificate sees it: the level, a plan
@@ -125,6 +134,10 @@ struct lpsettings {
   // For tests: phase 2 always by the primal simplex from phase 1's basis,
   // never by the dual simplex from the columns' bounds.
   bool phase2primal = false;
+  // Under the stock model phase 2 stops after as many iterations as phase 1
+  // took, and not before kPhase2Iterations; above 0, after this many
+  // instead (for tests).
+  int64_t phase2limit = 0;
   // For tests: alters every candidate before it is certified.
   std::function<void(lpcandidate&)> tamper;
 };

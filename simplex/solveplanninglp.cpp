@@ -408,10 +408,15 @@ std::vector<double> solverray(const planninglp& lp, const scaledlp& s, ClpSimple
 
 // Phase 2 on the solved model: every target row held at level `level`
 // (less the certificate's tolerance), the sum of output / target maximised,
-// starting from phase 1's basis.  Returns the plan, or an empty one when
-// the solver does not reach an optimum.
+// starting from phase 1's basis, in at most `limit` iterations.  Returns the
+// plan, or an empty one when the solver does not reach an optimum.  When
+// it stops at the limit, `stopped` is set and the plan is the primal
+// simplex's point by then, which holds the level as phase 1's basis did
+// and sums to at least as much as phase 1's plan; empty when that point
+// misses the level, or after the dual simplex, whose point is no plan.
 std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& model,
-                           double level, bool primalonly, int64_t& iterations) {
+                           double level, bool primalonly, int64_t limit, bool& stopped,
+                           int64_t& iterations) {
   const size_t T = static_cast<size_t>(lp.techniques);
   const double levelscale = s.colscale[T];
   std::vector<double> weight(T, 0.0);
@@ -448,7 +453,9 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   model.setDualTolerance(1e-7);
   const auto bounded = static_cast<size_t>(
       std::count_if(s.boundentry.begin(), s.boundentry.end(), [](int32_t e) { return e >= 0; }));
-  if (!primalonly && 2 * bounded >= T) {
+  const bool dual = !primalonly && 2 * bounded >= T;
+  model.setMaximumIterations(static_cast<int>(std::min<int64_t>(limit, std::numeric_limits<int32_t>::max())));
+  if (dual) {
     model.setColumnUpper(static_cast<int>(T), held);
     const double* upper = model.getColUpper();
     for (size_t c = 0; c < T; c++) {
@@ -462,11 +469,17 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
     model.primal();
   }
   iterations += model.numberIterations();
-  if (model.status() != 0) return {};
+  const int64_t left = limit - model.numberIterations();
+  stopped = model.status() == 3;
+  if (model.status() != 0 && !(stopped && !dual)) return {};
   std::vector<double> plan = scaledplan(lp, s, model);
   topup(lp, s, plan, level);
   if (certifyplan(lp, plan, level).empty()) return plan;
-  if (cleanup(model, iterations) != 0) return {};
+  if (stopped) return {};
+  model.setMaximumIterations(static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int32_t>::max())));
+  const int status = cleanup(model, iterations);
+  stopped = status == 3;
+  if (status != 0) return {};
   plan = scaledplan(lp, s, model);
   topup(lp, s, plan, level);
   return plan;
@@ -515,6 +528,7 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     ClpSimplex model;
     load(lp, scaled, handler, model);
     reportiterations(model, "the simplex method, phase 1", optimum.iterations);
+    const int64_t before = optimum.iterations;
     why = solve(model, how, optimum.iterations);
     if (!why.empty()) {
       // The solver finds no optimum: under the net balance that can be a
@@ -549,10 +563,18 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
       continue;
     }
     std::vector<double> plan = c.plan;
+    // Phase 2 could need many times phase 1's iterations on a program that
+    // is degenerate at L*: under the stock model it stops after as many as
+    // phase 1 took, the clean-up's with them.  The net program's phase 2
+    // runs to its end.
+    const int64_t limit = settings.phase2limit > 0 ? settings.phase2limit
+                          : lp.net                 ? int64_t{std::numeric_limits<int32_t>::max()}
+                                                   : std::max(optimum.iterations - before, kPhase2Iterations);
+    bool stopped = false;
     if (settings.phase2) {
       reportiterations(model, "the simplex method, phase 2", optimum.iterations);
-      std::vector<double> better = phase2(lp, scaled, model, c.level, settings.phase2primal,
-                                          optimum.iterations);
+      std::vector<double> better = phase2(lp, scaled, model, c.level, settings.phase2primal, limit,
+                                          stopped, optimum.iterations);
       // Phase 2's plan is taken only when it, too, holds the level.
       if (!better.empty() && certifyplan(lp, better, c.level).empty()) plan = better;
     }
@@ -576,6 +598,8 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     optimum.intensities = std::move(intensities);
     optimum.printedlevel = printed;
     optimum.how = how.how + std::string(cleaned ? ", cleaned up by the primal simplex" : "");
+    optimum.phase2stopped = stopped;
+    optimum.phase2limit = settings.phase2 && !lp.net ? limit : 0;
     optimum.valuations = array1<float>("valuations", 0, lp.products - 1);
     for (int64_t r = lp.net ? 0 : lp.targetrows; r < lp.rows(); r++) {
       const size_t i = static_cast<size_t>(r);

@@ -115,7 +115,14 @@ TEST(LongTables, AmountsAsTheWideReaderConvertsThem) {
 TEST(LongTables, SimpleAmountsMatchThePlainConversion) {
   std::vector<std::string> texts = {"0",        "1.",        "9999999",   "99999999", "0.0000001",
                                     "1234.567", "0.1234567", "16777217",  "1.0000000001",
-                                    "0.00000000001", "3.4028235", "000000.1"};
+                                    "0.00000000001", "3.4028235", "000000.1",
+                                    // Awkward for a conversion, whichever path takes them:
+                                    // long digit strings, the float range's ends, subnormals
+                                    // and halfway cases.
+                                    "16777216", "1677721.5", "8388608.5", "0.33333333333333333",
+                                    "3.4028235e38", "3.40282357e38", "1.17549435e-38",
+                                    "1.4e-45", "7e-46", "0.0000000000000000000000000000000000000000000014",
+                                    "9.999999", "0.9999999", "2.0000001", "1.00000006"};
   uint64_t x = 12345;
   for (int i = 0; i < 200000; ++i) {
     x = x * 6364136223846793005ull + 1442695040888963407ull;
@@ -148,6 +155,8 @@ TEST(LongTables, Failures) {
     const char* line;  // the whole line the program prints
   };
   using k = longtableerror::kind;
+  std::string manyrows;  // more rows than the reader holds back
+  for (int t = 0; t < 100; ++t) manyrows.append("t").append(std::to_string(t)).append(",bread,0,1\n");
   const failure failures[] = {
       {"unknown product", head + "a,bread,0,1\na,rye,1,0\n", kTargets, kStocks, k::invalid,
        "invalid model: T:3: product 'rye' is not in the stock file S"},
@@ -187,6 +196,20 @@ TEST(LongTables, Failures) {
       {"carriage return", head + "a\rb,bread,0,1\n", kTargets, kStocks, k::unreadable,
        "error opening or parsing file T: line 2: a carriage return inside a field that is not "
        "quoted"},
+      // Lines counted past empty lines and line ends inside quotes, with the
+      // technique's rows apart.
+      {"pair twice after empty and quoted lines",
+       head + "\n\"a\nb\",bread,0,1\n\nc,flour,1,0\n\"a\nb\",bread,2,0\n", kTargets, kStocks,
+       k::invalid,
+       "invalid model: T:7: technique 'a\\nb' lists product 'bread' twice (also on line 3)"},
+      // Names are looked up some rows after they are read: a failure of a
+      // later row must not hide one of an earlier row.
+      {"unknown product before a bad amount", head + "a,rye,0,1\na,bread,0,x\n", kTargets, kStocks,
+       k::invalid, "invalid model: T:2: product 'rye' is not in the stock file S"},
+      {"two unknown products before many rows", head + "a,rye,0,1\na,oat,0,1\n" + manyrows,
+       kTargets, kStocks, k::invalid, "invalid model: T:2: product 'rye' is not in the stock file S"},
+      {"stock twice before a bad row", head, kTargets, "product,stock\nx,1\nx,2\ny,\"3\n", k::invalid,
+       "invalid model: S:3: product 'x' is listed twice (also on line 2)"},
       {"line after quoted line ends", head + "\"a\nb\",bread,0,1\nc,rye,0,1\n", kTargets, kStocks,
        k::invalid, "invalid model: T:4: product 'rye' is not in the stock file S"},
   };

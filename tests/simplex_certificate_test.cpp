@@ -382,6 +382,49 @@ TEST(SimplexRandomModels, ReportedPlansKeepWithinTheStocks) {
   }
 }
 
+// Phase 2 stopped at an iteration limit of 1 (`stopped`), beside the same
+// model solved in full (`full`) and without phase 2 (`first`): the level is
+// L* all the same, the plan is reportable, and its sum lies between phase
+// 1's plan's and phase 2's optimum (Clp perturbs the costs, hence the
+// tolerance); a phase 2 that ended within the limit is not called stopped.
+// Returns whether it stopped.
+bool expectstoppedphasetwo(const lpmodel& m, const solved& full, const solved& first,
+                           const solved& stopped) {
+  EXPECT_TRUE(stopped.failure.ok()) << stopped.failure.detail;
+  if (!stopped.failure.ok()) return false;
+  EXPECT_EQ(stopped.optimum.level, full.optimum.level);
+  expectreportableplan(m, stopped.optimum);
+  const double tolerance = 1e-7 * full.optimum.phase2;
+  EXPECT_LE(stopped.optimum.phase2, full.optimum.phase2 + tolerance);
+  EXPECT_GE(stopped.optimum.phase2, first.optimum.phase2 - tolerance);
+  EXPECT_EQ(stopped.optimum.phase2limit, 1);
+  if (!stopped.optimum.phase2stopped) {
+    EXPECT_NEAR(stopped.optimum.phase2, full.optimum.phase2, tolerance);
+  }
+  EXPECT_FALSE(full.optimum.phase2stopped);
+  return stopped.optimum.phase2stopped;
+}
+
+// The primal simplex from phase 1's basis, stopped after one iteration,
+// leaves a plan that holds L*; on some of these models it has not reached
+// phase 2's optimum by then.
+TEST(SimplexRandomModels, StoppedPhaseTwoHoldsTheLevel) {
+  lcg random{0xD1B54A32D192ED03u};
+  bool anystopped = false;
+  for (int n = 0; n < 40; n++) {
+    SCOPED_TRACE("model " + std::to_string(n));
+    const lpmodel m = randommodel(random);
+    lpsettings nophase2, limited;
+    nophase2.phase2 = false;
+    limited.phase2limit = 1;
+    limited.phase2primal = true;
+    const solved full = solve(m), first = solve(m, nophase2);
+    if (!full.failure.ok()) continue;
+    anystopped = expectstoppedphasetwo(m, full, first, solve(m, limited)) || anystopped;
+  }
+  EXPECT_TRUE(anystopped);
+}
+
 // Models in which every technique has a capacity of its own take phase 2
 // by the dual simplex from the columns' bounds; the primal simplex from
 // phase 1's basis must reach the same sum, and both plans must be
@@ -425,6 +468,14 @@ TEST(SimplexRandomModels, PhaseTwoWaysReachTheSameSum) {
     EXPECT_NEAR(dual.optimum.phase2, warm.optimum.phase2, 1e-7 * warm.optimum.phase2);
     expectreportableplan(m, dual.optimum);
     expectreportableplan(m, warm.optimum);
+    // The dual simplex stopped short has no plan of its own: phase 1's is kept.
+    lpsettings nophase2, limited;
+    nophase2.phase2 = false;
+    limited.phase2limit = 1;
+    const solved first = solve(m, nophase2), stopped = solve(m, limited);
+    if (expectstoppedphasetwo(m, dual, first, stopped)) {
+      EXPECT_EQ(stopped.optimum.phase2, first.optimum.phase2);
+    }
   }
 }
 

@@ -306,6 +306,13 @@ void writeexplanation(const finishedrun& run, std::string& out) {
     out += "certified optimum of the linear program after " + std::to_string(r.steps) +
            (r.steps == 1 ? " simplex iteration" : " simplex iterations") + "\n  (" +
            run.lp.optimum.how + ").\n";
+    if (run.lp.optimum.phase2stopped) {
+      const int64_t limit = run.lp.optimum.phase2limit;
+      out += "  Phase 2 stopped at its limit of " + std::to_string(limit) +
+             (limit == 1 ? " iteration" : " iterations") +
+             ": the plan reaches the optimum level\n  and is the best phase 2 had found, "
+             "not the most the stocks allow beyond it.\n";
+    }
   } else if (r.targetproducts == 0) {
     out += "stopped after " + steps + "; no product has a target above 0.\n";
   } else if (r.stop == stopreason::equated && r.equatedproducts == r.targetproducts) {
