@@ -261,31 +261,6 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
 
 }  // namespace
 
-// The plain form spends T x (K + 1) on every product with spare stock.  This
-// one differs in four places, each giving the same bits:
-//  - A technique's output value does not depend on the product being handed
-//    out, so it is summed once per call, over the technique's non-zero
-//    outputs only.  A term left out is a zero output times a finite
-//    multiplier, a zero; with a non-finite multiplier somewhere every sum
-//    runs over all products instead.  The sum can then differ from the
-//    plain one only in the sign of a zero, and values are only compared.
-//  - The best value is the greatest value among the product's users, and 0
-//    as well when some technique does not use the product (its entry in
-//    consumervalues is 0).  Ties and NaN do not depend on the scan order:
-//    a strict test never takes NaN, and equal values are only compared for
-//    equality.  When the best value is 0 and there are non-users, every
-//    technique whose entry is 0 is raised, users and non-users in turn.
-//  - raisetechnique walks only the runs or the list of the raised
-//    technique's inputs.
-//  - A product with a bitmap of its users (mapusers) may find its best
-//    users through the techniques ranked by value, highest first and NaN
-//    left out (rankbyvalue).  The first user met has the greatest value of
-//    any user that is not NaN, which is the scan's best value, and the tied
-//    users are the users ranked with that value, upwards, in the order the
-//    scan raises them.  This holds when that value is above 0, so that no
-//    non-user's 0 comes into it; otherwise, or when the search would take
-//    more steps than the product has users, the scan finds them
-//    (raiserankedusers).
 void runstate::computetechniquevalues() {
   const int64_t n = K() + 1;
   const auto m = multipliers.unchecked<0>();
@@ -311,6 +286,31 @@ void runstate::computetechniquevalues() {
   }
 }
 
+// The plain form spends T x (K + 1) on every product with spare stock.  This
+// one differs in four places, each giving the same bits:
+//  - A technique's output value does not depend on the product being handed
+//    out, so it is summed once per call, over the technique's non-zero
+//    outputs only.  A term left out is a zero output times a finite
+//    multiplier, a zero; with a non-finite multiplier somewhere every sum
+//    runs over all products instead.  The sum can then differ from the
+//    plain one only in the sign of a zero, and values are only compared.
+//  - The best value is the greatest value among the product's users, and 0
+//    as well when some technique does not use the product (its entry in
+//    consumervalues is 0).  Ties and NaN do not depend on the scan order:
+//    a strict test never takes NaN, and equal values are only compared for
+//    equality.  When the best value is 0 and there are non-users, every
+//    technique whose entry is 0 is raised, users and non-users in turn.
+//  - raisetechnique walks only the runs or the list of the raised
+//    technique's inputs.
+//  - A product with a bitmap of its users (mapusers) may find its best
+//    users through the techniques ranked by value, highest first and NaN
+//    left out (rankbyvalue).  The first user met has the greatest value of
+//    any user that is not NaN, which is the scan's best value, and the tied
+//    users are the users ranked with that value, upwards, in the order the
+//    scan raises them.  This holds when that value is above 0, so that no
+//    non-user's 0 comes into it; otherwise, or when the search would take
+//    more steps than the product has users, the scan finds them
+//    (raiserankedusers).
 void runstate::redistributeresources() {
   const int64_t n = K() + 1;
   lastredistribution = {};

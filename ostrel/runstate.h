@@ -383,7 +383,8 @@ class runstate {
     // several were raised); bygap lists the i with a finite gap, gaps upwards.
     std::vector<double> gap;
     std::vector<int32_t> bygap;
-    double rounding = 0.0;  // what summing a technique's value may err by, relatively, four times over
+    // Four times what summing a technique's value may err by, relatively.
+    double rounding = 0.0;
     // What the hand-out left.
     std::vector<float> intensities, availability;
     redistributionrecord last;
