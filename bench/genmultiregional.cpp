@@ -5,19 +5,29 @@
 //
 //   genmultiregional DIR [--regions R] [--sectors S] [--inputs K]
 //                    [--trade SHARE] [--alternatives SHARE] [--capacity]
-//                    [--seed N] [--lp FILE]
+//                    [--tight] [--seed N] [--lp FILE]
 //
 // DIR gets techniques.csv, targets.csv and resources.csv (read with
 // --tables=long).  Products: region by region, its sectors, then its labour
 // and its capital; with --capacity one more per technique, its capacity,
-// which only that technique uses (one unit per unit of intensity), so that
-// every technique is bounded by a stock of its own and the method can start.
+// which only that technique uses (one unit per unit of intensity).
 // Every product with a sector has a target; every product has a stock.  The
-// same arguments give the same bytes.  --lp also writes the planning
+// same arguments give the same bytes.
+//
+// With --capacity every other stock is also raised, where it falls short,
+// to 1.25 times what all its users take when each runs at its full
+// capacity.  Then no intensity reaches its capacity and no stock runs out
+// while the method hands out the stocks, so the first attempt of its
+// initial search gives every technique an intensity above 0 and every
+// target an output: the method starts at every size.  --tight keeps the
+// stocks as drawn (the model --capacity made before): there labour or
+// capital of some region runs out as regions grow, and from about 200
+// regions the initial search fails.  --lp also writes the planning
 // problem's linear program (maximise L subject to output >= target x L for
 // every product with a target and use <= stock for every product used) in
 // CPLEX LP format, as bench/planlp.py writes it from wide tables, for clp.
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +45,7 @@ struct options {
   double trade = 0.3;
   double alternatives = 0.2;
   bool capacity = false;
+  bool tight = false;
   uint64_t seed = 1;
   std::string lp;
 };
@@ -164,6 +175,27 @@ void writelp(const std::string& path, int64_t products, int64_t techniques,
   f.put("End\n");
 }
 
+// Raises every stock below `base` (the capacities' start) that falls short
+// of 1.25 times what its users take at their full capacity, the stocks from
+// `base` on, to that figure rounded up to four significant digits.
+void raisestocks(std::vector<float>& stocks, const std::vector<entry>& uses, int64_t base) {
+  std::vector<double> demand(static_cast<size_t>(base), 0.0);
+  for (const entry& e : uses) {
+    if (e.product >= base) continue;
+    demand[static_cast<size_t>(e.product)] +=
+        static_cast<double>(e.amount) * stocks[static_cast<size_t>(base + e.technique)];
+  }
+  for (int64_t j = 0; j < base; ++j) {
+    const double want = 1.25 * demand[static_cast<size_t>(j)];
+    if (!(want > stocks[static_cast<size_t>(j)])) continue;
+    const double unit = std::pow(10.0, std::floor(std::log10(want)) - 3.0);
+    float raised = static_cast<float>(std::ceil(want / unit) * unit);
+    // Never below the figure, whatever the rounding to a float did.
+    while (static_cast<double>(raised) < want) raised = std::nextafter(raised, HUGE_VALF);
+    stocks[static_cast<size_t>(j)] = raised;
+  }
+}
+
 int run(const options& o) {
   generator g{o.seed};
   const int64_t regional = o.sectors + 2;  // a region's products: sectors, labour, capital
@@ -242,6 +274,18 @@ int run(const options& o) {
   const int64_t products = base + (o.capacity ? static_cast<int64_t>(techniques.size()) : 0);
   std::vector<float> targets(static_cast<size_t>(products), 0.0f);
   std::vector<float> stocks(static_cast<size_t>(products), 0.0f);
+  for (int64_t j = 0; j < products; ++j) {
+    const int64_t s = j < base ? j % regional : -1;
+    if (s >= 0 && s < o.sectors) {
+      targets[static_cast<size_t>(j)] = g.amount(1.0, 10.0);
+      stocks[static_cast<size_t>(j)] = g.amount(20.0, 200.0);
+    } else if (s >= o.sectors) {
+      stocks[static_cast<size_t>(j)] = g.amount(500.0, 2000.0);  // labour and capital
+    } else {
+      stocks[static_cast<size_t>(j)] = g.amount(5.0, 50.0);  // a technique's capacity
+    }
+  }
+  if (o.capacity && !o.tight) raisestocks(stocks, uses, base);
   {
     sink gt(o.dir + "/targets.csv");
     sink st(o.dir + "/resources.csv");
@@ -250,24 +294,15 @@ int run(const options& o) {
     for (int64_t j = 0; j < products; ++j) {
       const std::string name = j < base ? names[static_cast<size_t>(j)]
                                         : techniques[static_cast<size_t>(j - base)] + "cap";
-      const int64_t s = j < base ? j % regional : -1;
-      float stock;
-      if (s >= 0 && s < o.sectors) {
-        targets[static_cast<size_t>(j)] = g.amount(1.0, 10.0);
+      if (targets[static_cast<size_t>(j)] > 0.0f) {
         gt.put(name);
         gt.put(',');
         gt.put(targets[static_cast<size_t>(j)]);
         gt.put('\n');
-        stock = g.amount(20.0, 200.0);
-      } else if (s >= o.sectors) {
-        stock = g.amount(500.0, 2000.0);  // labour and capital
-      } else {
-        stock = g.amount(5.0, 50.0);  // a technique's capacity
       }
-      stocks[static_cast<size_t>(j)] = stock;
       st.put(name);
       st.put(',');
-      st.put(stock);
+      st.put(stocks[static_cast<size_t>(j)]);
       st.put('\n');
     }
   }
@@ -299,6 +334,7 @@ int main(int argc, char** argv) {
     else if (a == "--trade") o.trade = std::atof(value());
     else if (a == "--alternatives") o.alternatives = std::atof(value());
     else if (a == "--capacity") o.capacity = true;
+    else if (a == "--tight") o.tight = true;
     else if (a == "--seed") o.seed = std::strtoull(value(), nullptr, 10);
     else if (a == "--lp") o.lp = value();
     else if (o.dir.empty() && a.substr(0, 2) != "--") o.dir = a;
@@ -310,7 +346,8 @@ int main(int argc, char** argv) {
   if (o.dir.empty() || o.regions < 1 || o.sectors < 2 || o.inputs < 0) {
     std::fprintf(stderr,
                  "usage: genmultiregional DIR [--regions R] [--sectors S] [--inputs K] "
-                 "[--trade SHARE] [--alternatives SHARE] [--capacity] [--seed N] [--lp FILE]\n");
+                 "[--trade SHARE] [--alternatives SHARE] [--capacity] [--tight] [--seed N] "
+                 "[--lp FILE]\n");
     return 2;
   }
   std::string mk = "mkdir -p '" + o.dir + "'";

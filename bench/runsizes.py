@@ -18,7 +18,7 @@ OTHER_BINARY once with each optimiser and says whether the two outputs are
 byte-identical.
 Models are generated once into --models (default: bench/models) and reused.
 
-A model mrioR[:capacity][:seedN] is a multi-regional economy of R regions
+A model mrioR[:capacity][:tight][:seedN] is a multi-regional economy of R regions
 of 200 sectors written as long tables by genmultiregional (bench/, built
 with -DOSTREL_BENCH=ON; --generator names it), with its linear program for
 clp; the program reads it with --tables=long.  --sizes regions runs
@@ -199,7 +199,7 @@ def ensure_model(models, sizes):
 
 
 def ensure_mrio(models, name, generator):
-    """The long tables (and linear program) of model mrioR[:capacity][:seedN],
+    """The long tables (and linear program) of model mrioR[:capacity][:tight][:seedN],
     generated once."""
     parts = name.split(":")
     regions = int(parts[0][4:])
@@ -209,6 +209,8 @@ def ensure_mrio(models, name, generator):
         for f in parts[1:]:
             if f == "capacity":
                 cmd.append("--capacity")
+            elif f == "tight":
+                cmd.append("--tight")
             elif re.fullmatch(r"seed[0-9]+", f):
                 cmd += ["--seed", f[4:]]
             else:

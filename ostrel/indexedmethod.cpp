@@ -46,6 +46,8 @@ void runstate::initialsearch() {
   // last attempt is not known, only that the ones nobody makes would be.
   const bool nomaker = shortcuts && !targetswithoutmaker().empty();
   if (nomaker) trys = static_cast<int64_t>(mostattempts);
+  reusedhandouts = 0;
+  handout = handoutrecord{};
   while (!resolved) {
     initialattempt();
     trys++;
@@ -71,6 +73,7 @@ void runstate::initialsearch() {
       seenat = trys;
     }
   }
+  handout = handoutrecord{};
 }
 
 std::vector<int64_t> runstate::targetswithoutmaker() const {
@@ -93,7 +96,19 @@ bool runstate::raisesnothing(float step) {
 
 void runstate::initialattempt() {
   intensities.fill(0.0f);
-  redistributeresources();
+  // With every raise factor exactly 1 an attempt changes the multipliers
+  // only by renormalising them: the hand-out of one such attempt may serve
+  // the next ones.
+  const bool renormalisesonly = raisesnothing(stepsize);
+  if (!renormalisesonly) handout.kept = false;
+  if (!(renormalisesonly && reusehandout())) {
+    handout.recording = renormalisesonly && reusehandouts && !plainforms;
+    handout.products.clear();
+    handout.raisedstart.clear();
+    handout.raised.clear();
+    redistributeresources();
+    keephandout();
+  }
   // Each total is weighted by its product's multiplier, formed left to right.
   totals.fill(0.0f);
   for (int64_t t = 1; t <= T(); t++) {

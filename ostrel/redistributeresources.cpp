@@ -261,6 +261,31 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
 
 }  // namespace
 
+void runstate::computetechniquevalues() {
+  const int64_t n = K() + 1;
+  const auto m = multipliers.unchecked<0>();
+  bool finite = true;
+  for (int64_t j = 0; j < n; j++) finite = finite && std::isfinite(m[j]);
+
+  const auto value = techniquevalues.unchecked<1>();
+  const auto ostart = index.outputstart.unchecked<1>();
+  const auto oproducts = index.outputproducts.unchecked<0>();
+  const auto ocoefficients = index.outputcoefficients.unchecked<0>();
+  for (int64_t t = 1; t <= T(); t++) {
+    // Products upwards from 0, as the plain form sums outputvalues.
+    float sum = 0.0f;
+    if (finite) {
+      for (int64_t i = ostart[t]; i < ostart[t + 1]; i++) {
+        sum = sum + ocoefficients[i] * m[oproducts[i]];
+      }
+    } else {
+      const float* o = wholerow(t, 0);
+      for (int64_t j = 0; j < n; j++) sum = sum + o[j] * m[j];
+    }
+    value[t] = sum;
+  }
+}
+
 // The plain form spends T x (K + 1) on every product with spare stock.  This
 // one differs in four places, each giving the same bits:
 //  - A technique's output value does not depend on the product being handed
@@ -292,29 +317,11 @@ void runstate::redistributeresources() {
   if (plainforms || availability.lo() != 0 || availability.size() != n ||
       resources.lo() != 0 || resources.size() != n || multipliers.lo() != 0 ||
       multipliers.size() != n) {
+    handout.recording = false;
     return redistributeresourcesplain();
   }
-  const auto m = multipliers.unchecked<0>();
-  bool finite = true;
-  for (int64_t j = 0; j < n; j++) finite = finite && std::isfinite(m[j]);
-
+  computetechniquevalues();
   const auto value = techniquevalues.unchecked<1>();
-  const auto ostart = index.outputstart.unchecked<1>();
-  const auto oproducts = index.outputproducts.unchecked<0>();
-  const auto ocoefficients = index.outputcoefficients.unchecked<0>();
-  for (int64_t t = 1; t <= T(); t++) {
-    // Products upwards from 0, as the plain form sums outputvalues.
-    float sum = 0.0f;
-    if (finite) {
-      for (int64_t i = ostart[t]; i < ostart[t + 1]; i++) {
-        sum = sum + ocoefficients[i] * m[oproducts[i]];
-      }
-    } else {
-      const float* o = wholerow(t, 0);
-      for (int64_t j = 0; j < n; j++) sum = sum + o[j] * m[j];
-    }
-    value[t] = sum;
-  }
   getavailability();
   lastredistribution = {availabilityisbounded(), 0};
   bool ranked = false;  // made by the first product that looks through it
@@ -327,6 +334,7 @@ void runstate::redistributeresources() {
   // products see.
   for (int64_t k = 0; k < n; k++) {
     if (!(a[k] > 0.0f)) continue;
+    if (handout.recording) handout.beginproduct(k);
     const int64_t first = ustart[k], last = ustart[k + 1];
     if (bitsat[k] >= 0 && raiserankedusers(k, last - first, ranked)) continue;
     const bestusers best = findbestusers(value, u, first, last);
@@ -335,6 +343,7 @@ void runstate::redistributeresources() {
     if (nonusers && 0.0f > bestvalue) bestvalue = 0.0f;
 
     if (nonusers && bestvalue == 0.0f) {
+      handout.recording = false;  // raises non-users: not a record to keep
       // Techniques upwards; the users list is walked alongside.
       int64_t i = first;
       for (int64_t t = 1; t <= T(); t++) {
@@ -425,6 +434,7 @@ bool runstate::raiserankedusers(int64_t k, int64_t users, bool& ranked) {
 // before it has a headroom below m), then the update as written.
 void runstate::raisetechnique(int64_t t) {
   lastredistribution.raises++;
+  if (handout.recording) handout.raised.push_back(static_cast<int32_t>(t));
   if (givesnothing(t)) {
     intensities[t] = intensities[t] + 0.0f;
     return;

@@ -128,6 +128,19 @@ class runstate {
   // techniqueindex::productmajor).
   void getavailabilitybyproduct();
   void redistributeresourcesplain();
+  // Sets techniquevalues[t] to the value of technique t's outputs at the
+  // multipliers, products upwards, as redistributeresources sums them.
+  void computetechniquevalues();
+  // In an attempt of the initial search whose raise factors are all exactly
+  // 1: gives intensities, availability and what rescaleafterredistribution
+  // reads the values redistributeresources would give them, from the kept
+  // record of an earlier such attempt, when it is certain that every product
+  // would be handed out to the same techniques.  Returns false, having
+  // changed nothing but techniquevalues, when it is not.
+  bool reusehandout();
+  // Ends the record redistributeresources made while handout.recording:
+  // keeps it for reusehandout when it can serve, or drops it.
+  void keephandout();
   // Ranks the techniques by techniquevalues for redistributeresources: sets
   // rankedtechniques, valueorder and valuerunend.
   void rankbyvalue();
@@ -353,6 +366,39 @@ class runstate {
   // (see mapusers); tests lower it to send small models through the search
   // by rank.
   int64_t leastmappedusers = kLeastMappedUsers;
+  // One attempt's hand-out of the stocks, kept for the attempts after it
+  // while every raise factor is exactly 1: their multipliers then differ
+  // from its own only by the renormalisations in between.
+  struct handoutrecord {
+    bool recording = false;  // redistributeresources records what it raises
+    bool kept = false;       // the record below can serve reusehandout
+    int64_t attempt = 0;     // trys in the attempt that made it
+    // The products handed out, in order, and the techniques raised for
+    // products[i]: raised[raisedstart[i]] .. raised[raisedstart[i + 1] - 1].
+    std::vector<int32_t> products;
+    std::vector<int64_t> raisedstart;
+    std::vector<int32_t> raised;
+    // Per products[i]: the value of the one technique raised over the
+    // greatest value of the product's other users (+inf with none, 1 when
+    // several were raised); bygap lists the i with a finite gap, gaps upwards.
+    std::vector<double> gap;
+    std::vector<int32_t> bygap;
+    // Four times what summing a technique's value may err by, relatively.
+    double rounding = 0.0;
+    // What the hand-out left.
+    std::vector<float> intensities, availability;
+    redistributionrecord last;
+    bool notnegative = false;
+    void beginproduct(int64_t k) {
+      raisedstart.push_back(static_cast<int64_t>(raised.size()));
+      products.push_back(static_cast<int32_t>(k));
+    }
+  };
+  handoutrecord handout;
+  // False makes every attempt hand out the stocks itself (tests compare the
+  // two); reusedhandouts counts the attempts reusehandout served.
+  bool reusehandouts = true;
+  int64_t reusedhandouts = 0;
   // Makes getavailability, redistributeresources, findscoop, findrecipient
   // and mostproductivetechniquefor run their plain forms, and
   // rescaleafterredistribution rescaleall (tests compare whole runs both
