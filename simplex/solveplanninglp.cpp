@@ -510,7 +510,10 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
   std::string why;
   bool searchedray = false;
   for (const attempt& how : kAttempts) {
-    if (how.presolve && lp.value.size() > kPresolveEntries) continue;
+    // Under the net balance the solver's presolve leaves a program on which
+    // its dual simplex can stall in the dense part of its factorisation
+    // (minutes on 10,000 products, against two seconds without it).
+    if (how.presolve && (lp.net || lp.value.size() > kPresolveEntries)) continue;
     silenthandler handler;
     ClpSimplex model;
     load(lp, scaled, handler, model);
