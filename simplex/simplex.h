@@ -104,6 +104,10 @@ struct lpoptimum {
   array1<float> valuations;
   double printedlevel = 0.0;  // the level `intensities` reach, summed in double
   int64_t iterations = 0;     // simplex iterations, both phases, every attempt
+  // Under the net balance phase 2 may stop at its iteration limit (see
+  // lpsettings): the plan is then the best found that holds L*, and
+  // `phase2` its sum, not phase 2's optimum.
+  bool phase2stopped = false;
   std::string how;            // the attempt that was certified, in words
 };
 
@@ -125,6 +129,12 @@ struct lpsettings {
   // For tests: phase 2 always by the primal simplex from phase 1's basis,
   // never by the dual simplex from the columns' bounds.
   bool phase2primal = false;
+  // Under the net balance phase 2 stops after this many times the
+  // iterations of the phase 1 that was certified, or after
+  // phase2leastiterations if more (its plan can cost far more to find than
+  // L* on large economies); below 0, no limit.
+  double phase2iterations = 5.0;
+  int64_t phase2leastiterations = 1000;
   // For tests: alters every candidate before it is certified.
   std::function<void(lpcandidate&)> tamper;
 };

@@ -409,9 +409,13 @@ std::vector<double> solverray(const planninglp& lp, const scaledlp& s, ClpSimple
 // Phase 2 on the solved model: every target row held at level `level`
 // (less the certificate's tolerance), the sum of output / target maximised,
 // starting from phase 1's basis.  Returns the plan, or an empty one when
-// the solver does not reach an optimum.
+// the solver does not reach an optimum.  With `limit` at 0 or above, the
+// solver stops after that many iterations, and the plan it has then (the
+// primal simplex keeps phase 1's feasible basis feasible) is returned with
+// `stopped` set, when it holds the level.
 std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& model,
-                           double level, bool primalonly, int64_t& iterations) {
+                           double level, bool primalonly, int64_t limit, int64_t& iterations,
+                           bool& stopped) {
   const size_t T = static_cast<size_t>(lp.techniques);
   const double levelscale = s.colscale[T];
   std::vector<double> weight(T, 0.0);
@@ -459,9 +463,15 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
     for (int r = 0; r < model.numberRows(); r++) model.setRowStatus(r, ClpSimplex::basic);
     model.dual();
   } else {
+    if (limit >= 0) model.setMaximumIterations(static_cast<int>(std::min<int64_t>(limit, INT32_MAX)));
     model.primal();
   }
   iterations += model.numberIterations();
+  if (limit >= 0 && model.status() == 3) {
+    stopped = true;
+    std::vector<double> plan = scaledplan(lp, s, model);
+    return certifyplan(lp, plan, level).empty() ? plan : std::vector<double>();
+  }
   if (model.status() != 0) return {};
   std::vector<double> plan = scaledplan(lp, s, model);
   topup(lp, s, plan, level);
@@ -517,6 +527,7 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     silenthandler handler;
     ClpSimplex model;
     load(lp, scaled, handler, model);
+    const int64_t before = optimum.iterations;
     reportiterations(model, "the simplex method, phase 1", optimum.iterations);
     why = solve(model, how, optimum.iterations);
     if (!why.empty()) {
@@ -554,8 +565,17 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     std::vector<double> plan = c.plan;
     if (settings.phase2) {
       reportiterations(model, "the simplex method, phase 2", optimum.iterations);
-      std::vector<double> better = phase2(lp, scaled, model, c.level, settings.phase2primal,
-                                          optimum.iterations);
+      // The net program's phase 2 is bounded by phase 1's iterations (the
+      // certified attempt's and the clean-up's), and never below a least
+      // limit, as a program that phase 1 solves in a few iterations may
+      // still need some to use its stocks.
+      const double phase1 = static_cast<double>(optimum.iterations - before);
+      const int64_t limit =
+          lp.net && settings.phase2iterations >= 0.0
+              ? std::max(static_cast<int64_t>(settings.phase2iterations * phase1), settings.phase2leastiterations)
+              : -1;
+      std::vector<double> better = phase2(lp, scaled, model, c.level, settings.phase2primal, limit,
+                                          optimum.iterations, optimum.phase2stopped);
       // Phase 2's plan is taken only when it, too, holds the level.
       if (!better.empty() && certifyplan(lp, better, c.level).empty()) plan = better;
     }

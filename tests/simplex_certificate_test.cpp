@@ -407,6 +407,27 @@ TEST(SimplexCertificate, NetGainsAreJudgedAgainstTheDearestPrice) {
   }
 }
 
+// Under the net balance phase 2 stops at its iteration limit with the plan
+// it has, which holds L*, and says so; without the limit it reaches its
+// optimum, which makes more of the targets.
+TEST(SimplexNetPhaseTwo, StopsAtItsLimitWithAPlanThatHoldsTheLevel) {
+  lpmodel m = example();
+  lpsettings full, stopped;
+  full.balance = stopped.balance = lpbalance::net;
+  stopped.phase2iterations = 0;
+  stopped.phase2leastiterations = 0;
+  const solved a = solve(m, full), b = solve(m, stopped);
+  ASSERT_TRUE(a.failure.ok()) << a.failure.detail;
+  ASSERT_TRUE(b.failure.ok()) << b.failure.detail;
+  EXPECT_FALSE(a.optimum.phase2stopped);
+  EXPECT_TRUE(b.optimum.phase2stopped);
+  EXPECT_EQ(a.optimum.level, b.optimum.level);
+  planninglp lp;
+  ASSERT_TRUE(buildnetlp(m.techniques(), m.vector(m.targets, "targets"), m.vector(m.stocks, "resources"), lp).ok());
+  EXPECT_EQ(certifyplan(lp, b.optimum.plan, b.optimum.level), "");
+  EXPECT_LT(b.optimum.phase2, a.optimum.phase2);
+}
+
 // Random models (a fixed sequence), coefficients over eight orders of
 // magnitude and many zeros: every one is certified, and its reported plan
 // keeps within the stocks in double and reaches the level.

@@ -306,6 +306,10 @@ void writeexplanation(const finishedrun& run, std::string& out) {
     out += "certified optimum of the linear program after " + std::to_string(r.steps) +
            (r.steps == 1 ? " simplex iteration" : " simplex iterations") + "\n  (" +
            run.lp.optimum.how + ").\n";
+    if (run.lp.optimum.phase2stopped) {
+      out += "  Phase 2 stopped at its iteration limit: the plan is the best found that\n"
+             "  holds the level, not the one that makes the most of the targets.\n";
+    }
   } else if (r.targetproducts == 0) {
     out += "stopped after " + steps + "; no product has a target above 0.\n";
   } else if (r.stop == stopreason::equated && r.equatedproducts == r.targetproducts) {

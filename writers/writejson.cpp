@@ -100,6 +100,12 @@ void writejson(const finishedrun& run, std::string& out) {
   if (run.lp.computed && !run.lp.failure.ok()) doc += ", \"optimum_error\": " + jsonstring(run.lp.whynone);
   if (run.options.optimiser == optimiserchoice::simplex) {
     doc += ", \"phase2\": " + jsonnumber(run.lp.optimum.phase2);
+    // Under the net balance: whether phase 2 reached its optimum or stopped
+    // at its iteration limit with the best plan found that holds L*.
+    if (f.netbalance) {
+      doc += std::string(", \"phase2_stop\": \"") +
+             (run.lp.optimum.phase2stopped ? "iterations" : "optimum") + "\"";
+    }
     // A certified optimum is its own bounds.
     doc += ", \"bounds\": [" + jsonnumber(run.lp.optimum.level) + ", " +
            jsonnumber(run.lp.optimum.level) + "], \"gap\": 0";
