@@ -570,10 +570,10 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
       // limit, as a program that phase 1 solves in a few iterations may
       // still need some to use its stocks.
       const double phase1 = static_cast<double>(optimum.iterations - before);
-      const int64_t limit =
-          lp.net && settings.phase2iterations >= 0.0
-              ? std::max(static_cast<int64_t>(settings.phase2iterations * phase1), settings.phase2leastiterations)
-              : -1;
+      const int64_t limit = lp.net && settings.phase2iterations >= 0.0
+                                ? std::max(static_cast<int64_t>(settings.phase2iterations * phase1),
+                                           settings.phase2leastiterations)
+                                : -1;
       std::vector<double> better = phase2(lp, scaled, model, c.level, settings.phase2primal, limit,
                                           optimum.iterations, optimum.phase2stopped);
       // Phase 2's plan is taken only when it, too, holds the level.

@@ -423,7 +423,8 @@ TEST(SimplexNetPhaseTwo, StopsAtItsLimitWithAPlanThatHoldsTheLevel) {
   EXPECT_TRUE(b.optimum.phase2stopped);
   EXPECT_EQ(a.optimum.level, b.optimum.level);
   planninglp lp;
-  ASSERT_TRUE(buildnetlp(m.techniques(), m.vector(m.targets, "targets"), m.vector(m.stocks, "resources"), lp).ok());
+  ASSERT_TRUE(buildnetlp(m.techniques(), m.vector(m.targets, "targets"),
+                         m.vector(m.stocks, "resources"), lp).ok());
   EXPECT_EQ(certifyplan(lp, b.optimum.plan, b.optimum.level), "");
   EXPECT_LT(b.optimum.phase2, a.optimum.phase2);
 }
