@@ -2,9 +2,14 @@
 """Times the net balance against clp on the same two programs.
 
   netbench.py BINARY [--runs 3] [--sizes MODEL,...] [--models DIR]
+              [--long DIR,... --work DIR] [--timeout S]
 
 MODEL is as runsizes.py takes it; the default is the largest model of each
-shape (runsizes.SHAPE_SIZES).  For each model the net program
+shape (runsizes.SHAPE_SIZES).  --long adds models in long tables (such as
+the multi-regional economies), each a directory of the three tables: their
+net program is the one the program writes with --lp, and phase 2 is made
+from it; both go under --work, since such a directory may be read-only.
+--sizes "" leaves out the generated models.  For each model the net program
 
     maximise L
     for every product j with a target or a technique's net output of it:
@@ -25,9 +30,11 @@ program and of clp.
 import argparse
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
+import time
 
 import planlp
 import runsizes
@@ -97,36 +104,117 @@ def net_lps(d):
         return one, two, json.load(f)["level"]
 
 
+def phase2_from_lp(one, two, level):
+    """Writes to `two` the phase 2 of the net program in LP file `one`: L
+    held as net_lps holds it, the sum over the rows with a target of their
+    net output / target maximised."""
+    with open(one) as f:
+        text = [l for l in f if not l.startswith("\\")]
+    body = "".join(text)
+    rows = body.split("Subject To\n", 1)[1].rsplit("End", 1)[0]
+    weight = {}
+    for con in re.split(r"\n(?= \S+:)", rows.strip("\n")):
+        lhs = con.split(":", 1)[1].rsplit(">=", 1)[0]
+        terms = re.findall(r"([+-])\s*(\S+)\s+(\w+)", lhs)
+        coef = {v: (-1.0 if sign == "-" else 1.0) * float(c) for sign, c, v in terms}
+        target = -coef.pop("L", 0.0)
+        if target > 0:
+            for v, c in coef.items():
+                weight[v] = weight.get(v, 0.0) + c / target
+    objective = " ".join("%s %r %s" % ("-" if w < 0 else "+", abs(w), v)
+                         for v, w in sorted(weight.items()) if w != 0)
+    # Split only between terms.
+    parts, line = [], ""
+    for term in re.findall(r"[+-] \S+ \w+", objective):
+        line += " " + term
+        if len(line) > 200:
+            parts.append(line)
+            line = ""
+    parts.append(line)
+    with open(two + ".part", "w") as f:
+        f.write("Maximize\n obj:%s\n" % "\n  ".join(parts))
+        f.write("Subject To\n" + rows.strip("\n") + "\nBounds\n L >= %r\nEnd\n" % (level * (1 - 1e-8)))
+    os.replace(two + ".part", two)
+
+
+def long_lps(binary, d, work):
+    """-> (phase 1 path, phase 2 path, clp's optimum) of the long-table
+    model in d, written once under work."""
+    w = os.path.join(work, os.path.basename(os.path.normpath(d)))
+    os.makedirs(w, exist_ok=True)
+    one, two = os.path.join(w, "net1.lp"), os.path.join(w, "net2.lp")
+    meta = os.path.join(w, "net.json")
+    if not os.path.exists(meta):
+        # The program writes the file before it solves; the solve is cut
+        # short once the file is complete.
+        p = subprocess.Popen([binary, "--optimiser=simplex", "--balance=net", "--tables=long",
+                              "--lp=" + one] + [os.path.join(d, n) for n in planlp.TABLES],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        while p.poll() is None:
+            if os.path.exists(one):
+                with open(one, "rb") as f:
+                    f.seek(max(0, os.path.getsize(one) - 8))
+                    if f.read().rstrip().endswith(b"End"):
+                        break
+            time.sleep(0.2)
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+        status, level, _, _ = planlp.solve_lp(one, robust=True)
+        if status != "optimal":
+            raise SystemExit("clp (robust): %s on %s" % (status, one))
+        phase2_from_lp(one, two, level)
+        with open(meta, "w") as f:
+            json.dump({"level": level}, f)
+    with open(meta) as f:
+        return one, two, json.load(f)["level"]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("binary")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--sizes", default=runsizes.SHAPE_SIZES)
     ap.add_argument("--models", default=os.path.join(runsizes.HERE, "models"))
+    ap.add_argument("--long", default="")
+    ap.add_argument("--work", default=None)
+    ap.add_argument("--timeout", type=float, default=None)
     a = ap.parse_args()
+    if a.long and not a.work:
+        raise SystemExit("--long needs --work")
     planlp.ensure_tools(picture=False)
-    print("| model | status | ostrel CPU s | clp robust CPU s (phase 1 + 2) | ostrel / clp | "
-          "ostrel L* | clp L* |")
-    print("|---|---|---|---|---|---|---|")
-    for sizes in a.sizes.split(","):
-        d = runsizes.ensure_model(a.models, sizes)
-        one, two, level = net_lps(d)
-        ours, theirs, status, optimum = [], [], None, None
+    print("| model | status | ostrel CPU s | clp robust CPU s (phase 1 + 2) | of which phase 1 | "
+          "ostrel / clp | ostrel L* | clp L* |")
+    print("|---|---|---|---|---|---|---|---|")
+    models = [(s, False) for s in a.sizes.split(",") if s]
+    models += [(d, True) for d in a.long.split(",") if d]
+    for sizes, long in models:
+        if long:
+            d = sizes
+            one, two, level = long_lps(a.binary, d, a.work)
+            sizes = os.path.basename(os.path.normpath(d))
+        else:
+            d = runsizes.ensure_model(a.models, sizes)
+            one, two, level = net_lps(d)
+        ours, theirs, firsts, status, optimum = [], [], [], None, None
         for _ in range(a.runs):
             _, cpu, _, status, out = runsizes.run_once(
-                a.binary, d, ["--optimiser=simplex", "--balance=net", "--format=json"])
+                a.binary, d, ["--optimiser=simplex", "--balance=net", "--format=json"] +
+                (["--tables=long"] if long else []), timeout=a.timeout)
             ours.append(cpu)
             if status == 0:
                 optimum = json.loads(out)["optimum"]
-            s1, _, _, c1 = planlp.solve_lp(one, robust=True)
+            s1, _, _, c1 = planlp.solve_lp(one, timeout=a.timeout, robust=True)
             s2, c2 = "optimal", 0.0
             if level is not None:
-                s2, _, _, c2 = planlp.solve_lp(two, robust=True)
+                s2, _, _, c2 = planlp.solve_lp(two, timeout=a.timeout, robust=True)
             if (s1 == "optimal") != (level is not None) or s2 != "optimal":
                 raise SystemExit("clp (robust): %s, %s on %s" % (s1, s2, d))
             theirs.append(c1 + c2)
-        print("| %s | %s | %.2f | %.2f | %.2f | %s | %s |" % (
+            firsts.append(c1)
+        print("| %s | %s | %.2f | %.2f | %.2f | %.2f | %s | %s |" % (
             sizes, status, statistics.median(ours), statistics.median(theirs),
+            statistics.median(firsts),
             statistics.median(ours) / statistics.median(theirs),
             "-" if optimum is None else "%.9g" % optimum,
             "unbounded" if level is None else "%.9g" % level))

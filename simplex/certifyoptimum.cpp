@@ -167,6 +167,17 @@ std::string certifynetoptimum(const planninglp& lp, const lpcandidate& c) {
   }
   bad = checknonnegative(price, "the price of balance row");
   if (!bad.empty()) return bad;
+  // The size of a technique's terms is taken at the dearest price, not at
+  // each product's own: the test is relative to the prices' size, as a
+  // solver's tolerances are.  The solver leaves a product that does not
+  // bind with a price near 0 but not 0, and a technique that makes and uses
+  // only such products can then gain a large share of its own tiny terms
+  // (2.5e-18 of 4.4e-11 where the dearest product is priced at 8e-3): no
+  // plan turns that into a measurable rise of the level.  Multiplying every
+  // stock, or every target, by a power of ten scales the test as it scales
+  // the prices.
+  long double dearest = 0.0L;
+  for (double p : price) dearest = std::fmax(dearest, static_cast<long double>(p));
   // Every technique: what it makes is worth no more than what it uses.
   for (size_t col = 0; col < static_cast<size_t>(lp.techniques); col++) {
     long double gain = 0.0L, size = 0.0L;
@@ -174,7 +185,7 @@ std::string certifynetoptimum(const planninglp& lp, const lpcandidate& c) {
       const long double p = price[static_cast<size_t>(lp.row[static_cast<size_t>(e)])];
       gain += netentry(lp, static_cast<size_t>(e)) * p;
       size += (std::fabs(static_cast<long double>(lp.value[static_cast<size_t>(e)])) +
-               std::fabs(static_cast<long double>(lp.input[static_cast<size_t>(e)]))) * p;
+               std::fabs(static_cast<long double>(lp.input[static_cast<size_t>(e)]))) * dearest;
     }
     if (gain > kTolerance * size) {
       return "technique " + std::to_string(col + 1) + " makes " + figure(gain) +

@@ -83,8 +83,9 @@ lpfailure buildnetlp(const model& techniques, const array1<float>& targets,
 // row at c.level and its prices certify it optimal (every technique's
 // outputs worth at most its inputs, the targets worth at least 1, the
 // stocks worth c.level).  Relative tests, as certifyoptimum's, which calls
-// it for a net program (certifyplan checks such a plan's rows too); each
-// out - in is formed in long double, exactly.
+// it for a net program (certifyplan checks such a plan's rows too), except
+// that a technique's terms are sized at the dearest price, not at their
+// own; each out - in is formed in long double, exactly.
 std::string certifynetoptimum(const planninglp& lp, const lpcandidate& c);
 
 // Under the net balance, the plan in single precision, [1..T]: every

@@ -59,8 +59,7 @@ constexpr double kPrintedPlanTolerance = 1e-6;
 // to single precision.
 constexpr double kPrintedRowTolerance = 1e-7;
 
-// Under the stock model phase 2's iteration limit is phase 1's iterations,
-// and at least this.
+// Phase 2's iteration limit is phase 1's iterations, and at least this.
 constexpr int64_t kPhase2Iterations = 1000;
 
 // Why there is no certified optimum.  The kinds before `uncertified` are
@@ -134,9 +133,8 @@ struct lpsettings {
   // For tests: phase 2 always by the primal simplex from phase 1's basis,
   // never by the dual simplex from the columns' bounds.
   bool phase2primal = false;
-  // Under the stock model phase 2 stops after as many iterations as phase 1
-  // took, and not before kPhase2Iterations; above 0, after this many
-  // instead (for tests).
+  // Phase 2 stops after as many iterations as phase 1 took, and not before
+  // kPhase2Iterations; above 0, after this many instead (for tests).
   int64_t phase2limit = 0;
   // For tests: alters every candidate before it is certified.
   std::function<void(lpcandidate&)> tamper;

@@ -466,6 +466,7 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
     for (int r = 0; r < model.numberRows(); r++) model.setRowStatus(r, ClpSimplex::basic);
     model.dual();
   } else {
+    if (limit >= 0) model.setMaximumIterations(static_cast<int>(std::min<int64_t>(limit, INT32_MAX)));
     model.primal();
   }
   iterations += model.numberIterations();
@@ -523,7 +524,10 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
   std::string why;
   bool searchedray = false;
   for (const attempt& how : kAttempts) {
-    if (how.presolve && lp.value.size() > kPresolveEntries) continue;
+    // Under the net balance the solver's presolve leaves a program on which
+    // its dual simplex can stall in the dense part of its factorisation
+    // (minutes on 10,000 products, against two seconds without it).
+    if (how.presolve && (lp.net || lp.value.size() > kPresolveEntries)) continue;
     silenthandler handler;
     ClpSimplex model;
     load(lp, scaled, handler, model);
@@ -564,12 +568,13 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     }
     std::vector<double> plan = c.plan;
     // Phase 2 could need many times phase 1's iterations on a program that
-    // is degenerate at L*: under the stock model it stops after as many as
-    // phase 1 took, the clean-up's with them.  The net program's phase 2
-    // runs to its end.
-    const int64_t limit = settings.phase2limit > 0 ? settings.phase2limit
-                          : lp.net                 ? int64_t{std::numeric_limits<int32_t>::max()}
-                                                   : std::max(optimum.iterations - before, kPhase2Iterations);
+    // is degenerate at L*: it stops after as many as phase 1 took, the
+    // clean-up's with them, and never before a least limit, as a program
+    // that phase 1 solves in a few iterations may still need some to use
+    // its stocks.
+    const int64_t limit = settings.phase2limit > 0
+                              ? settings.phase2limit
+                              : std::max(optimum.iterations - before, kPhase2Iterations);
     bool stopped = false;
     if (settings.phase2) {
       reportiterations(model, "the simplex method, phase 2", optimum.iterations);
@@ -599,7 +604,7 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     optimum.printedlevel = printed;
     optimum.how = how.how + std::string(cleaned ? ", cleaned up by the primal simplex" : "");
     optimum.phase2stopped = stopped;
-    optimum.phase2limit = settings.phase2 && !lp.net ? limit : 0;
+    optimum.phase2limit = settings.phase2 ? limit : 0;
     optimum.valuations = array1<float>("valuations", 0, lp.products - 1);
     for (int64_t r = lp.net ? 0 : lp.targetrows; r < lp.rows(); r++) {
       const size_t i = static_cast<size_t>(r);

@@ -368,6 +368,67 @@ TEST(SimplexCertificate, PlanAloneIsJudgedAtItsOwnLevel) {
   EXPECT_EQ(certifyplan(e.lp, {0, 0, 0, 0, 300, 0, 0}, 0.0).rfind("the stock row of product 6 uses", 0), 0u);
 }
 
+// Under the net balance: the mill makes a loaf from 2 of grain (10 in
+// stock), the sieve a unit of dust from one of chaff (1 in stock), and bread
+// is the one target.  L* = 5; bread is worth 1, grain 1/2, and chaff and
+// dust, which do not bind, next to nothing.  The sieve's gain is judged
+// against the prices' size, not against its own tiny terms: a gain that is
+// rounding beside the price of bread passes, a real one does not.
+TEST(SimplexCertificate, NetGainsAreJudgedAgainstTheDearestPrice) {
+  lpmodel m;  // bread, grain, chaff, dust
+  m.outputs = {{1, 0, 0, 0}, {0, 0, 0, 1}};
+  m.inputs = {{0, 2, 0, 0}, {0, 0, 1, 0}};
+  m.targets = {1, 0, 0, 0};
+  m.stocks = {0, 10, 1, 0};
+  planninglp lp;
+  ASSERT_TRUE(buildnetlp(m.techniques(), m.vector(m.targets, "targets"),
+                         m.vector(m.stocks, "resources"), lp).ok());
+  ASSERT_EQ(lp.rows(), 4);
+  struct answer {
+    const char* what;
+    double chaff, dust;  // their prices
+    const char* failure;  // what the certificate's text begins with; "" for a pass
+  } answers[] = {
+      {"chaff and dust at 0", 0, 0, ""},
+      {"the sieve gaining 1e-18 on prices of 1e-12", 1e-12, 1e-12 + 1e-18, ""},
+      {"the sieve gaining 1e-8", 1e-12, 1e-8, "technique 2 makes"},
+  };
+  for (const answer& a : answers) {
+    lpcandidate c;
+    c.level = 5;
+    c.plan = {5, 0};
+    c.targetduals = {1, 0.5, a.chaff, a.dust};
+    const std::string verdict = certifyoptimum(lp, c);
+    if (*a.failure == '\0') {
+      EXPECT_EQ(verdict, "") << a.what;
+    } else {
+      EXPECT_EQ(verdict.rfind(a.failure, 0), 0u) << a.what << ": " << verdict;
+    }
+  }
+}
+
+// Under the net balance, too, phase 2 stops at its iteration limit with the
+// plan it has, which holds L*, and says so; without the limit it reaches its
+// optimum, which makes at least as much of the targets.
+TEST(SimplexNetPhaseTwo, StopsAtItsLimitWithAPlanThatHoldsTheLevel) {
+  lpmodel m = example();
+  lpsettings full, stopped;
+  full.balance = stopped.balance = lpbalance::net;
+  stopped.phase2limit = 1;
+  const solved a = solve(m, full), b = solve(m, stopped);
+  ASSERT_TRUE(a.failure.ok()) << a.failure.detail;
+  ASSERT_TRUE(b.failure.ok()) << b.failure.detail;
+  EXPECT_FALSE(a.optimum.phase2stopped);
+  EXPECT_TRUE(b.optimum.phase2stopped);
+  EXPECT_EQ(a.optimum.level, b.optimum.level);
+  planninglp lp;
+  ASSERT_TRUE(buildnetlp(m.techniques(), m.vector(m.targets, "targets"),
+                         m.vector(m.stocks, "resources"), lp).ok());
+  EXPECT_EQ(certifyplan(lp, b.optimum.plan, b.optimum.level), "");
+  // Clp perturbs the costs, hence the tolerance.
+  EXPECT_LE(b.optimum.phase2, a.optimum.phase2 * (1 + 1e-7));
+}
+
 // Random models (a fixed sequence), coefficients over eight orders of
 // magnitude and many zeros: every one is certified, and its reported plan
 // keeps within the stocks in double and reaches the level.
