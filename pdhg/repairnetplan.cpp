@@ -32,24 +32,11 @@ constexpr int kMakeUpRounds = 40;
 
 }  // namespace
 
-bool repairnetplan(const planninglp& lp, const std::vector<double>& x, double goal,
-                   array1<float>& intensities) {
+bool repairnetplan(const planninglp& lp, const mainmakers& makers, const std::vector<double>& x,
+                   double goal, array1<float>& intensities) {
   const size_t rows = static_cast<size_t>(lp.rows());
   std::vector<double> plan(static_cast<size_t>(lp.techniques));
   for (int64_t t = 0; t < lp.techniques; t++) plan[static_cast<size_t>(t)] = std::max(0.0, x[static_cast<size_t>(t)]);
-  // Each row's maker: the technique that makes the most of it net.
-  std::vector<int64_t> maker(rows, -1);
-  std::vector<double> makes(rows, 0.0);
-  for (int64_t t = 0; t < lp.techniques; t++) {
-    for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
-      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
-      const double a = lp.entry(static_cast<size_t>(e));
-      if (a > makes[r]) {
-        makes[r] = a;
-        maker[r] = t;
-      }
-    }
-  }
   // A row short of target x goal (net output + stock below it) that some
   // technique makes: its maker runs more by the shortfall.  Each maker
   // takes the most any of its rows asks, once a round.
@@ -60,9 +47,9 @@ bool repairnetplan(const planninglp& lp, const std::vector<double>& x, double go
     bool any = false;
     for (size_t r = 0; r < rows; r++) {
       const double left = net[r] + lp.rowbound[r] - lp.rowtarget[r] * goal;
-      if (!(left < 0.0) || maker[r] < 0) continue;
-      const size_t t = static_cast<size_t>(maker[r]);
-      more[t] = std::max(more[t], -left / makes[r]);
+      if (!(left < 0.0) || makers.technique[r] < 0) continue;
+      const size_t t = static_cast<size_t>(makers.technique[r]);
+      more[t] = std::max(more[t], -left / makers.amount[r]);
       any = true;
     }
     if (!any) break;

@@ -25,8 +25,8 @@ std::vector<double> stockuse(const planninglp& lp, const std::vector<double>& pl
 
 }  // namespace
 
-bool repairplan(const planninglp& lp, const std::vector<double>& x, double goal,
-                array1<float>& intensities) {
+bool repairplan(const planninglp& lp, const mainmakers& makers, const std::vector<double>& x,
+                double goal, array1<float>& intensities) {
   std::vector<double> plan(static_cast<size_t>(lp.techniques));
   for (int64_t t = 0; t < lp.techniques; t++) plan[static_cast<size_t>(t)] = std::max(0.0, x[static_cast<size_t>(t)]);
   // A target row short of target x goal: the technique that makes the most
@@ -35,27 +35,21 @@ bool repairplan(const planninglp& lp, const std::vector<double>& x, double goal,
   // many rows, would otherwise cost it their worst.
   {
     const size_t targets = static_cast<size_t>(lp.targetrows);
-    std::vector<double> made(targets, 0.0), makes(targets, 0.0);
-    std::vector<int64_t> maker(targets, -1);
+    std::vector<double> made(targets, 0.0);
     for (int64_t t = 0; t < lp.techniques; t++) {
       const double xt = plan[static_cast<size_t>(t)];
+      if (xt == 0.0) continue;
       for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
         const int32_t r = lp.row[static_cast<size_t>(e)];
-        if (!lp.istargetrow(r)) continue;
-        const double a = lp.value[static_cast<size_t>(e)];
-        if (xt != 0.0) made[static_cast<size_t>(r)] += a * xt;
-        if (a > makes[static_cast<size_t>(r)]) {
-          makes[static_cast<size_t>(r)] = a;
-          maker[static_cast<size_t>(r)] = t;
-        }
+        if (lp.istargetrow(r)) made[static_cast<size_t>(r)] += lp.value[static_cast<size_t>(e)] * xt;
       }
     }
     std::vector<double> more(static_cast<size_t>(lp.techniques), 0.0);
     for (size_t r = 0; r < targets; r++) {
       const double short_ = lp.rowbound[r] * goal - made[r];
-      if (short_ > 0.0 && maker[r] >= 0) {
-        double& m = more[static_cast<size_t>(maker[r])];
-        m = std::max(m, short_ / makes[r]);
+      if (short_ > 0.0 && makers.technique[r] >= 0) {
+        double& m = more[static_cast<size_t>(makers.technique[r])];
+        m = std::max(m, short_ / makers.amount[r]);
       }
     }
     for (size_t t = 0; t < more.size(); t++) plan[t] += more[t];

@@ -32,6 +32,7 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
 
   std::vector<float> prices(static_cast<size_t>(lp.rows()));
   array1<float> plan;
+  const mainmakers makers = findmainmakers(lp);
   double checkseconds = 0.0;
   auto check = [&](const leveliterate& it) {
     const auto checkstarted = std::chrono::steady_clock::now();
@@ -50,7 +51,8 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
       }
     }
     const double goal = std::max(0.0, it.level);
-    if (lp.net ? repairnetplan(lp, it.x, goal, plan) : repairplan(lp, it.x, goal, plan)) {
+    if (lp.net ? repairnetplan(lp, makers, it.x, goal, plan)
+               : repairplan(lp, makers, it.x, goal, plan)) {
       const double level = lp.net ? provennetlevel(lp, plan) : provenlevel(lp, plan);
       if (level > optimum.lower) {
         optimum.lower = level;

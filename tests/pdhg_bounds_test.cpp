@@ -147,7 +147,7 @@ TEST(PdhgRepair, PlansComeBackWithinTheStocks) {
   };
   for (const row& r : rows) {
     array1<float> plan;
-    EXPECT_TRUE(repairplan(lp, r.x, 0.0, plan)) << r.what;
+    EXPECT_TRUE(repairplan(lp, findmainmakers(lp), r.x, 0.0, plan)) << r.what;
     EXPECT_TRUE(withinstocks(m, plan)) << r.what;
     const double level = provenlevel(lp, plan);
     EXPECT_LE(level, 5.0) << r.what;
@@ -261,7 +261,7 @@ TEST(PdhgNetBound, RepairAndRun) {
   const planninglp lp = bakery();
   for (const std::vector<double>& x : {std::vector<double>{4, 6}, {-1, 3}, {5.001, 4.999}}) {
     array1<float> plan;
-    ASSERT_TRUE(repairnetplan(lp, x, 5.0, plan));
+    ASSERT_TRUE(repairnetplan(lp, findmainmakers(lp), x, 5.0, plan));
     std::vector<double> intensities = {plan[1], plan[2]};
     const double level = provennetlevel(lp, plan);
     EXPECT_EQ(certifyplan(lp, intensities, level), "") << x[0] << " " << x[1];
