@@ -11,11 +11,11 @@ class ClpSimplex;
 namespace ostrel {
 
 struct simplexwork {
-  // Work done so far.  An iteration's work is what it reads of the basis
-  // factorisation (the elements of L, U and the updates R, and the dense
-  // block's square, which the solves go through in full) plus the rows and
-  // columns it prices: each in proportion to the time an iteration spends
-  // there.
+  // Work done so far.  An iteration's work is what its solves read of the
+  // basis factorisation (the elements of L, U and the updates R, and the
+  // square of the dense block, which they go through in full) plus the
+  // rows and columns it prices.  On the programs measured a unit took 4 to
+  // 9 ns of CPU, about the same in both phases of one program.
   int64_t done = 0;
   // The solver stops (status 5) at the end of the first iteration after
   // which `done` exceeds this; below 0, never.
