@@ -113,6 +113,12 @@ struct lpoptimum {
   // had none), and `phase2` is that plan's sum, not the most there is.
   bool phase2stopped = false;
   int64_t phase2limit = 0;    // phase 2's iteration limit; 0 when it has none
+  // Under the net balance phase 2 also stops past a limit of work (see
+  // simplex/meterwork.h): as much as phase 1 did.  The work it did, and
+  // that limit (0 when it has none).  A stop at either limit sets
+  // phase2stopped.
+  int64_t phase2work = 0;
+  int64_t phase2worklimit = 0;
 };
 
 // A candidate answer as the certificate sees it: the level, a plan
@@ -136,6 +142,10 @@ struct lpsettings {
   // Phase 2 stops after as many iterations as phase 1 took, and not before
   // kPhase2Iterations; above 0, after this many instead (for tests).
   int64_t phase2limit = 0;
+  // Under the net balance phase 2 also stops once it has done as much work
+  // as phase 1 (see simplex/meterwork.h); above 0, past this much instead
+  // (for tests).
+  int64_t phase2work = 0;
   // For tests: alters every candidate before it is certified.
   std::function<void(lpcandidate&)> tamper;
 };

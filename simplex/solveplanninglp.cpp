@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "simplex/meterwork.h"
 #include "simplex/planninglp.h"
 #include "simplex/silenthandler.h"
-#include "simplex/reportiterations.h"
 
 namespace ostrel {
 
@@ -408,9 +408,10 @@ std::vector<double> solverray(const planninglp& lp, const scaledlp& s, ClpSimple
 
 // Phase 2 on the solved model: every target row held at level `level`
 // (less the certificate's tolerance), the sum of output / target maximised,
-// starting from phase 1's basis, in at most `limit` iterations.  Returns the
-// plan, or an empty one when the solver does not reach an optimum.  When
-// it stops at the limit, `stopped` is set and the plan is the primal
+// starting from phase 1's basis, in at most `limit` iterations and within
+// the work limit of the meter installed on `model`.  Returns the plan, or
+// an empty one when the solver does not reach an optimum.  When it stops
+// at either limit, `stopped` is set and the plan is the primal
 // simplex's point by then, which holds the level as phase 1's basis did
 // and sums to at least as much as phase 1's plan; empty when that point
 // misses the level, or after the dual simplex, whose point is no plan.
@@ -448,8 +449,14 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   // nearly dual feasible, and a bounded column moves between its bounds
   // without a pivot.  Where few columns are bounded, the dual simplex would
   // start far from feasible and the warm primal simplex is the faster.
-  model.scaling(1);
-  model.setPrimalTolerance(1e-7);
+  // Under the net balance the program's own scaling alone, and points
+  // feasible to 1e-9, within the certificate's reach: the solver's scaling
+  // and 1e-7 let it wander along rows that the certificate then refuses,
+  // so that a phase 2 stopped at its limit kept only phase 1's plan, and
+  // the clean-up took as long again (on 9,898 products 2,077 iterations
+  // and 4.5 s against 447 and 0.8 s).
+  model.scaling(lp.net ? 0 : 1);
+  model.setPrimalTolerance(lp.net ? 1e-9 : 1e-7);
   model.setDualTolerance(1e-7);
   const auto bounded = static_cast<size_t>(
       std::count_if(s.boundentry.begin(), s.boundentry.end(), [](int32_t e) { return e >= 0; }));
@@ -471,7 +478,8 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   }
   iterations += model.numberIterations();
   const int64_t left = limit - model.numberIterations();
-  stopped = model.status() == 3;
+  // Status 3: the iteration limit; 5: the work limit.
+  stopped = model.status() == 3 || model.status() == 5;
   if (model.status() != 0 && !(stopped && !dual)) return {};
   std::vector<double> plan = scaledplan(lp, s, model);
   topup(lp, s, plan, level);
@@ -479,7 +487,7 @@ std::vector<double> phase2(const planninglp& lp, const scaledlp& s, ClpSimplex& 
   if (stopped) return {};
   model.setMaximumIterations(static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int32_t>::max())));
   const int status = cleanup(model, iterations);
-  stopped = status == 3;
+  stopped = status == 3 || status == 5;
   if (status != 0) return {};
   plan = scaledplan(lp, s, model);
   topup(lp, s, plan, level);
@@ -531,7 +539,8 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     silenthandler handler;
     ClpSimplex model;
     load(lp, scaled, handler, model);
-    reportiterations(model, "the simplex method, phase 1", optimum.iterations);
+    simplexwork work1;
+    meterwork(model, work1, "the simplex method, phase 1", optimum.iterations);
     const int64_t before = optimum.iterations;
     why = solve(model, how, optimum.iterations);
     if (!why.empty()) {
@@ -575,9 +584,18 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     const int64_t limit = settings.phase2limit > 0
                               ? settings.phase2limit
                               : std::max(optimum.iterations - before, kPhase2Iterations);
+    // Under the net balance an iteration of phase 2 can cost many times one
+    // of phase 1 (its factorisation fills in), so phase 2 also stops once it
+    // has done as much work as phase 1, and never before the work of the
+    // least limit's iterations at their cheapest.
+    simplexwork work2;
+    if (lp.net) {
+      const int64_t least = kPhase2Iterations * (lp.rows() + lp.columns());
+      work2.limit = settings.phase2work > 0 ? settings.phase2work : std::max(work1.done, least);
+    }
     bool stopped = false;
     if (settings.phase2) {
-      reportiterations(model, "the simplex method, phase 2", optimum.iterations);
+      meterwork(model, work2, "the simplex method, phase 2", optimum.iterations);
       std::vector<double> better = phase2(lp, scaled, model, c.level, settings.phase2primal, limit,
                                           stopped, optimum.iterations);
       // Phase 2's plan is taken only when it, too, holds the level.
@@ -605,6 +623,8 @@ lpfailure solveplanninglp(const model& techniques, const array1<float>& targets,
     optimum.how = how.how + std::string(cleaned ? ", cleaned up by the primal simplex" : "");
     optimum.phase2stopped = stopped;
     optimum.phase2limit = settings.phase2 ? limit : 0;
+    optimum.phase2work = work2.done;
+    optimum.phase2worklimit = settings.phase2 ? std::max<int64_t>(work2.limit, 0) : 0;
     optimum.valuations = array1<float>("valuations", 0, lp.products - 1);
     for (int64_t r = lp.net ? 0 : lp.targetrows; r < lp.rows(); r++) {
       const size_t i = static_cast<size_t>(r);

@@ -407,26 +407,40 @@ TEST(SimplexCertificate, NetGainsAreJudgedAgainstTheDearestPrice) {
   }
 }
 
-// Under the net balance, too, phase 2 stops at its iteration limit with the
-// plan it has, which holds L*, and says so; without the limit it reaches its
-// optimum, which makes at least as much of the targets.
+// Under the net balance, too, phase 2 stops at its iteration limit, and at
+// its limit of work, with the plan it has, which holds L*, and says which;
+// without a limit it reaches its optimum, which makes at least as much of
+// the targets.
 TEST(SimplexNetPhaseTwo, StopsAtItsLimitWithAPlanThatHoldsTheLevel) {
   lpmodel m = example();
-  lpsettings full, stopped;
-  full.balance = stopped.balance = lpbalance::net;
-  stopped.phase2limit = 1;
-  const solved a = solve(m, full), b = solve(m, stopped);
-  ASSERT_TRUE(a.failure.ok()) << a.failure.detail;
-  ASSERT_TRUE(b.failure.ok()) << b.failure.detail;
-  EXPECT_FALSE(a.optimum.phase2stopped);
-  EXPECT_TRUE(b.optimum.phase2stopped);
-  EXPECT_EQ(a.optimum.level, b.optimum.level);
   planninglp lp;
   ASSERT_TRUE(buildnetlp(m.techniques(), m.vector(m.targets, "targets"),
                          m.vector(m.stocks, "resources"), lp).ok());
-  EXPECT_EQ(certifyplan(lp, b.optimum.plan, b.optimum.level), "");
-  // Clp perturbs the costs, hence the tolerance.
-  EXPECT_LE(b.optimum.phase2, a.optimum.phase2 * (1 + 1e-7));
+  lpsettings full;
+  full.balance = lpbalance::net;
+  const solved a = solve(m, full);
+  ASSERT_TRUE(a.failure.ok()) << a.failure.detail;
+  EXPECT_FALSE(a.optimum.phase2stopped);
+  EXPECT_GT(a.optimum.phase2worklimit, a.optimum.phase2work);
+  struct limit {
+    const char* what;
+    int64_t iterations, work;
+    bool bywork;
+  } limits[] = {{"one iteration", 1, 0, false}, {"one unit of work", 0, 1, true}};
+  for (const limit& l : limits) {
+    SCOPED_TRACE(l.what);
+    lpsettings stopped = full;
+    stopped.phase2limit = l.iterations;
+    stopped.phase2work = l.work;
+    const solved b = solve(m, stopped);
+    ASSERT_TRUE(b.failure.ok()) << b.failure.detail;
+    EXPECT_TRUE(b.optimum.phase2stopped);
+    EXPECT_EQ(b.optimum.phase2work > b.optimum.phase2worklimit, l.bywork);
+    EXPECT_EQ(a.optimum.level, b.optimum.level);
+    EXPECT_EQ(certifyplan(lp, b.optimum.plan, b.optimum.level), "");
+    // Clp perturbs the costs, hence the tolerance.
+    EXPECT_LE(b.optimum.phase2, a.optimum.phase2 * (1 + 1e-7));
+  }
 }
 
 // Random models (a fixed sequence), coefficients over eight orders of

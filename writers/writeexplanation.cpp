@@ -307,11 +307,17 @@ void writeexplanation(const finishedrun& run, std::string& out) {
            (r.steps == 1 ? " simplex iteration" : " simplex iterations") + "\n  (" +
            run.lp.optimum.how + ").\n";
     if (run.lp.optimum.phase2stopped) {
-      const int64_t limit = run.lp.optimum.phase2limit;
-      out += "  Phase 2 stopped at its limit of " + std::to_string(limit) +
-             (limit == 1 ? " iteration" : " iterations") +
-             ": the plan reaches the optimum level\n  and is the best phase 2 had found, "
-             "not the most the stocks allow beyond it.\n";
+      const lpoptimum& o = run.lp.optimum;
+      if (o.phase2worklimit > 0 && o.phase2work > o.phase2worklimit) {
+        out += "  Phase 2 stopped at its limit of work, as much as phase 1 did: the plan\n"
+               "  reaches the optimum level and is the best phase 2 had found, not the\n"
+               "  most the stocks allow beyond it.\n";
+      } else {
+        out += "  Phase 2 stopped at its limit of " + std::to_string(o.phase2limit) +
+               (o.phase2limit == 1 ? " iteration" : " iterations") +
+               ": the plan reaches the optimum level\n  and is the best phase 2 had found, "
+               "not the most the stocks allow beyond it.\n";
+      }
     }
   } else if (r.targetproducts == 0) {
     out += "stopped after " + steps + "; no product has a target above 0.\n";

@@ -100,10 +100,15 @@ void writejson(const finishedrun& run, std::string& out) {
   if (run.lp.computed && !run.lp.failure.ok()) doc += ", \"optimum_error\": " + jsonstring(run.lp.whynone);
   if (run.options.optimiser == optimiserchoice::simplex) {
     doc += ", \"phase2\": " + jsonnumber(run.lp.optimum.phase2);
-    // Named only when phase 2 stopped at its iteration limit before its
-    // optimum: the plan then holds L* and is the best phase 2 had found.
+    // Named only when phase 2 stopped at its iteration limit, or under the
+    // net balance at its limit of work, before its optimum: the plan then
+    // holds L* and is the best phase 2 had found.
     if (run.lp.optimum.phase2stopped) {
       doc += ", \"phase2_stopped\": true, \"phase2_limit\": " + std::to_string(run.lp.optimum.phase2limit);
+      if (run.lp.optimum.phase2worklimit > 0) {
+        doc += ", \"phase2_work\": " + std::to_string(run.lp.optimum.phase2work) +
+               ", \"phase2_work_limit\": " + std::to_string(run.lp.optimum.phase2worklimit);
+      }
     }
     // A certified optimum is its own bounds.
     doc += ", \"bounds\": [" + jsonnumber(run.lp.optimum.level) + ", " +
