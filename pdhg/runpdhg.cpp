@@ -68,7 +68,8 @@ struct scaledmatrix {
   void times(const std::vector<double>& z, std::vector<double>& out) const {
     pool->run([&](int p) {
       for (int64_t i = rowparts[p]; i < rowparts[p + 1]; i++) {
-        out[i] = sparsedot(rowstart[i], rowstart[i + 1], rowstart[m], rowcol.data(), rowvalue.data(), z.data());
+        out[i] = sparsedot(rowstart[i], rowstart[i + 1], rowstart[m], rowcol.data(),
+                           rowvalue.data(), z.data());
       }
     });
   }
@@ -76,7 +77,8 @@ struct scaledmatrix {
   void transposetimes(const std::vector<double>& y, std::vector<double>& out) const {
     pool->run([&](int p) {
       for (int64_t j = colparts[p]; j < colparts[p + 1]; j++) {
-        out[j] = sparsedot(colstart[j], colstart[j + 1], colstart[n], colrow.data(), colvalue.data(), y.data());
+        out[j] = sparsedot(colstart[j], colstart[j + 1], colstart[n], colrow.data(),
+                           colvalue.data(), y.data());
       }
     });
   }
