@@ -1,7 +1,7 @@
 // ostrel_pdhgscale: the first-order optimiser on a generated multi-regional
 // economy too large for the tables' 30 MiB limit, built in memory.
 //
-//   ostrel_pdhgscale [--trace] [--seconds=S] [--iterations=N]
+//   ostrel_pdhgscale [--trace] [--seconds=S] [--iterations=N] [--threads=N]
 //                    (REGIONS SECTORS | --tables=DIR [--net]) [GAP [LPFILE]]
 //
 // Each region has SECTORS products, each made by one technique of its own
@@ -184,6 +184,8 @@ int main(int argc, char** argv) {
       tables = a.substr(9);
     } else if (a.rfind("--seconds=", 0) == 0) {
       request.limits.maxseconds = std::atof(a.c_str() + 10);
+    } else if (a.rfind("--threads=", 0) == 0) {
+      request.limits.threads = std::atoi(a.c_str() + 10);
     } else if (a.rfind("--iterations=", 0) == 0) {
       request.limits.maxiterations = std::atoll(a.c_str() + 13);
     } else {
@@ -193,7 +195,7 @@ int main(int argc, char** argv) {
   const size_t sizes = tables.empty() ? 2 : 0;
   if (args.size() < sizes) {
     std::fprintf(stderr,
-                 "usage: ostrel_pdhgscale [--trace] [--seconds=S] [--iterations=N]\n"
+                 "usage: ostrel_pdhgscale [--trace] [--seconds=S] [--iterations=N] [--threads=N]\n"
                  "         (REGIONS SECTORS | --tables=DIR [--net]) [GAP [LPFILE]]\n");
     return 2;
   }

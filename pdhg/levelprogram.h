@@ -18,8 +18,10 @@
 // candidate iterate, in the program's own units, to the caller's check,
 // which decides whether to stop: the method itself proves nothing.
 // Arithmetic is in double; the rescaled coefficients are rounded to
-// floats.  One thread; a given program and settings always take the same
-// path, bit for bit, apart from the time limit.
+// floats.  The products may share out their rows or columns among
+// threads; each sum is still formed by one thread in one order, so a given
+// program and settings always take the same path, bit for bit, whatever
+// the threads, apart from the time limit.
 #ifndef OSTREL_PDHG_LEVELPROGRAM_H_
 #define OSTREL_PDHG_LEVELPROGRAM_H_
 
@@ -60,6 +62,7 @@ struct pdhgsettings {
   int64_t maxiterations = 100000;  // step attempts, each two matrix-vector products
   double maxseconds = 0.0;         // wall-clock limit; 0 for none
   int64_t checkevery = 64;         // iterations between restart tests and checks
+  int threads = 0;                 // for the products; 0: defaultthreads()
 };
 
 struct pdhgstats {

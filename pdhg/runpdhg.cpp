@@ -7,6 +7,7 @@
 
 #include "common/memorylimit.h"
 #include "pdhg/levelprogram.h"
+#include "pdhg/workerpool.h"
 
 namespace ostrel {
 
@@ -14,11 +15,18 @@ namespace {
 
 // The sum of value[e] v[index[e]] over entries from .. to-1, in four
 // running sums (entries 4i, 4i+1, 4i+2, 4i+3 from `from`), added pairwise
-// at the end: four chains of additions in flight instead of one.
-inline double sparsedot(int64_t from, int64_t to, const int32_t* index, const float* value,
-                        const double* v) {
+// at the end: four chains of additions in flight instead of one.  Each
+// entry also asks for the element of v that entry e + kAhead reads, when
+// that entry is below `end`: the reads of v are scattered, and a row or a
+// column is too short for the processor to run far enough ahead alone.
+constexpr int64_t kAhead = 48;
+inline double sparsedot(int64_t from, int64_t to, int64_t end, const int32_t* index,
+                        const float* value, const double* v) {
   double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
   int64_t e = from;
+  if (to + kAhead <= end) {
+    for (int64_t f = from + kAhead; f < to + kAhead; f++) __builtin_prefetch(v + index[f]);
+  }
   for (; e + 4 <= to; e += 4) {
     s0 += value[e] * v[index[e]];
     s1 += value[e + 1] * v[index[e + 1]];
@@ -51,19 +59,45 @@ struct scaledmatrix {
   std::vector<int32_t> rowof;
   std::vector<double> colscale;  // D_c
 
+  // The products' parts, each a range of rows or of columns with about
+  // the same number of entries: part p is parts[p] .. parts[p+1]-1.
+  std::vector<int64_t> rowparts, colparts;
+  workerpool* pool = nullptr;
+
   // out = K z
   void times(const std::vector<double>& z, std::vector<double>& out) const {
-    for (int64_t i = 0; i < m; i++) {
-      out[i] = sparsedot(rowstart[i], rowstart[i + 1], rowcol.data(), rowvalue.data(), z.data());
-    }
+    pool->run([&](int p) {
+      for (int64_t i = rowparts[p]; i < rowparts[p + 1]; i++) {
+        out[i] = sparsedot(rowstart[i], rowstart[i + 1], rowstart[m], rowcol.data(),
+                           rowvalue.data(), z.data());
+      }
+    });
   }
   // out = K^T y
   void transposetimes(const std::vector<double>& y, std::vector<double>& out) const {
-    for (int64_t j = 0; j < n; j++) {
-      out[j] = sparsedot(colstart[j], colstart[j + 1], colrow.data(), colvalue.data(), y.data());
-    }
+    pool->run([&](int p) {
+      for (int64_t j = colparts[p]; j < colparts[p + 1]; j++) {
+        out[j] = sparsedot(colstart[j], colstart[j + 1], colstart[n], colrow.data(),
+                           colvalue.data(), y.data());
+      }
+    });
   }
 };
+
+// Boundaries of `parts` ranges of 0 .. start.size()-2 with about equal
+// entries each.
+std::vector<int64_t> splitbyentries(const std::vector<int64_t>& start, int parts) {
+  const int64_t count = static_cast<int64_t>(start.size()) - 1;
+  std::vector<int64_t> at(static_cast<size_t>(parts) + 1, count);
+  at[0] = 0;
+  int64_t i = 0;
+  for (int p = 1; p < parts; p++) {
+    const int64_t goal = start[count] / parts * p;
+    while (i < count && start[i] < goal) i++;
+    at[p] = i;
+  }
+  return at;
+}
 
 // Multiplies the scales of rows and columns by 1 / sqrt of `norm` of
 // their scaled entries' absolute values (max or sum).  `value` holds the
@@ -276,6 +310,11 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
   pdhgstats stats;
   scaledprogram sp;
   sp.k = buildscaled(program);
+  workerpool pool(settings.threads > 0 ? settings.threads
+                                       : defaultthreads(sp.k.colstart.back()));
+  sp.k.pool = &pool;
+  sp.k.rowparts = splitbyentries(sp.k.rowstart, pool.parts());
+  sp.k.colparts = splitbyentries(sp.k.colstart, pool.parts());
   const scaledmatrix& k = sp.k;
   const int64_t n = k.n, m = k.m;
   sp.q.resize(m);

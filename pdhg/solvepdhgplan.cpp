@@ -1,10 +1,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "pdhg/pdhg.h"
+#include "pdhg/workerpool.h"
 
 namespace ostrel {
 
@@ -34,13 +38,19 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
   array1<float> plan;
   const mainmakers makers = findmainmakers(lp);
   double checkseconds = 0.0;
+  // The bound and the repair of a check are independent: with threads
+  // to spare, the bound is formed on a thread of its own meanwhile.
+  const int threads = request.limits.threads > 0
+                          ? request.limits.threads
+                          : defaultthreads(lp.start[static_cast<size_t>(lp.techniques)]);
   auto check = [&](const leveliterate& it) {
     const auto checkstarted = std::chrono::steady_clock::now();
-    // The duals, scaled so that the targets weigh 1 (the bound does not
-    // depend on their scale, but floats keep their precision near 1).
-    double weight = 0.0;
-    for (int64_t r = 0; r < lp.rows(); r++) weight += lp.target(r) * it.y[static_cast<size_t>(r)];
-    if (weight > 0.0) {
+    auto bound = [&]() {
+      // The duals, scaled so that the targets weigh 1 (the bound does not
+      // depend on their scale, but floats keep their precision near 1).
+      double weight = 0.0;
+      for (int64_t r = 0; r < lp.rows(); r++) weight += lp.target(r) * it.y[static_cast<size_t>(r)];
+      if (!(weight > 0.0)) return;
       for (int64_t r = 0; r < lp.rows(); r++) {
         prices[static_cast<size_t>(r)] = static_cast<float>(it.y[static_cast<size_t>(r)] / weight);
       }
@@ -49,7 +59,22 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
         best = b;
         bestprices = prices;
       }
+    };
+    std::jthread boundthread;  // joined on the way out, whatever is thrown
+    std::exception_ptr boundfailure;  // what the bound threw, thrown again here
+    if (threads > 1) {
+      try {
+        boundthread = std::jthread([&]() {
+          try {
+            bound();
+          } catch (...) {
+            boundfailure = std::current_exception();
+          }
+        });
+      } catch (const std::system_error&) {
+      }
     }
+    if (!boundthread.joinable()) bound();
     const double goal = std::max(0.0, it.level);
     if (lp.net ? repairnetplan(lp, makers, it.x, goal, plan)
                : repairplan(lp, makers, it.x, goal, plan)) {
@@ -59,6 +84,8 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
         optimum.intensities = plan;
       }
     }
+    if (boundthread.joinable()) boundthread.join();
+    if (boundfailure) std::rethrow_exception(boundfailure);
     const double upper = std::min(best.upper, capacities.upper);
     checkseconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - checkstarted).count();
     if (request.progress) {

@@ -10,6 +10,10 @@ namespace ostrel {
 
 namespace {
 
+// More threads than this only add hand-overs: the products are bound by
+// reads from memory.
+constexpr int kMostThreads = 64;
+
 // Splits "--name=value" into its name and value; `hasvalue` says whether
 // there was an '='.
 void splitoption(std::string_view arg, std::string_view& name, std::string_view& value,
@@ -55,7 +59,8 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     std::string_view name, value;
     bool hasvalue;
     splitoption(arg, name, value, hasvalue);
-    const bool firstorder = name == "--gap" || name == "--iterations" || name == "--seconds";
+    const bool firstorder =
+        name == "--gap" || name == "--iterations" || name == "--seconds" || name == "--threads";
     const bool takesvalue = name == "--format" || name == "--optimiser" || name == "--lp" ||
                             name == "--balance" || name == "--tables" || name == "--write-tables" ||
                             firstorder;
@@ -82,6 +87,7 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
                : name == "--write-tables" ? "=DIR"
                : name == "--gap"          ? "=G"
                : name == "--iterations"   ? "=N"
+               : name == "--threads"      ? "=N"
                : name == "--seconds"      ? "=S"
                                           : "=elvards|ostrels|simplex|pdhg");
       return false;
@@ -142,6 +148,13 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
           return false;
         }
         cl.pdhg.limits.maxiterations = static_cast<int64_t>(v);
+      } else if (name == "--threads") {
+        if (!readnumber(value, 1.0, v) || v != std::floor(v) || v > kMostThreads) {
+          error = "ostrel: option '--threads' takes a whole number from 1 to " +
+                  std::to_string(kMostThreads) + ", not " + quoted(value);
+          return false;
+        }
+        cl.pdhg.limits.threads = static_cast<int>(v);
       } else {
         if (!readnumber(value, 0.0, v) || !(v > 0.0)) {
           error = "ostrel: option '--seconds' takes a number above 0, not " + quoted(value);
@@ -193,6 +206,9 @@ std::string helptext() {
          "  --gap=G              pdhg: stop at relative gap G (default 1e-6)\n"
          "  --iterations=N       pdhg: stop after N iterations (default 100000)\n"
          "  --seconds=S          pdhg: stop after S seconds (default none)\n"
+         "  --threads=N          pdhg: share the matrix products among N threads\n"
+         "                       (default: the cores, on models of 250,000 amounts\n"
+         "                       or more); the output is the same for any N\n"
          "  --balance=net        with --optimiser=simplex or pdhg: what one technique\n"
          "                       makes can be used by another; the stocks are what the\n"
          "                       period starts with\n"

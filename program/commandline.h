@@ -27,7 +27,8 @@ struct commandline {
   bool longtables = false;  // --tables=long: the three paths name long tables (--tables=wide)
   std::string tablesdir;  // --write-tables=DIR: where to write the model as long tables
   // --gap=G, --iterations=N, --seconds=S: when the first-order method
-  // stops; only with --optimiser=pdhg.
+  // stops; --threads=N: how many threads share its products; only with
+  // --optimiser=pdhg.
   pdhgrequest pdhg;
   // The program's name, then the arguments after the options.  The table
   // paths are elements 1 to 3, as rf expects; later ones are ignored.

@@ -213,6 +213,32 @@ TEST(PdhgSolve, BoundsBracketTheSimplexOptimum) {
   }
 }
 
+// The products shared among threads give the same run, bit for bit, as
+// one thread: every iterate, bound and plan, on random models and on one
+// smaller than the threads (parts with nothing to do).
+TEST(PdhgSolve, ThreadsChangeNothing) {
+  lcg random{11};
+  std::vector<lpmodel> models{twogoods()};
+  for (int n = 0; n < 10; n++) models.push_back(randommodel(random));
+  for (size_t n = 0; n < models.size(); n++) {
+    const planninglp lp = build(models[n]);
+    pdhgoptimum one;
+    pdhgrequest request;
+    request.limits.threads = 1;
+    solvepdhgplan(lp, request, one);
+    for (int threads : {2, 5}) {
+      request.limits.threads = threads;
+      pdhgoptimum more;
+      solvepdhgplan(lp, request, more);
+      EXPECT_EQ(more.stats.iterations, one.stats.iterations) << n << " " << threads;
+      EXPECT_EQ(more.lower, one.lower) << n << " " << threads;
+      EXPECT_EQ(more.upper, one.upper) << n << " " << threads;
+      for (int64_t t = 1; t <= lp.techniques; t++) EXPECT_EQ(more.intensities[t], one.intensities[t]);
+      for (int64_t p = 0; p < lp.products; p++) EXPECT_EQ(more.valuations[p], one.valuations[p]);
+    }
+  }
+}
+
 // Under the net balance: bread from flour and labour, flour from labour,
 // 10 labour, a target of 1 bread.  The mill and the oven each run at 5,
 // L* = 5; bread is worth 1, flour and labour 1/2.

@@ -117,6 +117,9 @@ TEST(PdhgProgram, OptionsOutOfPlace) {
       {{"--optimiser=pdhg", "--iterations=2.5"},
        "ostrel: option '--iterations' takes a whole number at or above 1, not '2.5'"},
       {{"--optimiser=pdhg", "--seconds=0"}, "ostrel: option '--seconds' takes a number above 0, not '0'"},
+      {{"--optimiser=pdhg", "--threads=0"},
+       "ostrel: option '--threads' takes a whole number from 1 to 64, not '0'"},
+      {{"--threads=2", "--optimiser=elvards"}, "ostrel: option '--threads' needs --optimiser=pdhg"},
       {{"--optimiser=pdhg", "--seconds"}, "ostrel: option '--seconds' needs a value: --seconds=S"},
   };
   for (const row& r : rows) {
