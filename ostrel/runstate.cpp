@@ -34,6 +34,15 @@ void runstate::claimheapspace() {
   spareorder = array1<int32_t>("spareorder", 0, T() - 1);
   rankedtechniques = 0;
   leastratios = array1<double>("leastratios", 0, K());
+  userinputs = array1<int64_t>("userinputs", 0, K());
+  for (int64_t j = 0; j <= K(); j++) {
+    int64_t inputs = 0;
+    for (int64_t i = index.columnstart[j]; i < index.columnstart[j + 1]; i++) {
+      const int64_t t = index.columntechniques[i];
+      inputs += index.inputstart[t + 1] - index.inputstart[t];
+    }
+    userinputs[j] = inputs;
+  }
   rankmisses = array1<uint8_t>("rankmisses", 0, K());
   rankmisses.fill(0);
   rankwait = array1<uint8_t>("rankwait", 0, K());
@@ -84,6 +93,7 @@ void runstate::freeheapspace() {
   spareorder = array1<int32_t>();
   rankedtechniques = 0;
   leastratios = array1<double>();
+  userinputs = array1<int64_t>();
   rankmisses = array1<uint8_t>();
   rankwait = array1<uint8_t>();
   mainoutputs = array1<float>();

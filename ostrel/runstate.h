@@ -352,9 +352,12 @@ class runstate {
   // summed at finite intensities of 0 or above, with every input a use and
   // finite, every stock finite and no availability below 0 (`bounded`), and
   // how many raises it made since that sum.
+  // `usersonly` says that every raise was of a user of the product handed
+  // out: then no technique was raised more often than it has inputs.
   struct redistributionrecord {
     bool bounded = false;
     int64_t raises = 0;
+    bool usersonly = false;
   };
   redistributionrecord lastredistribution;
   // The input entries the last rescaleafterredistribution summed: every
@@ -362,6 +365,10 @@ class runstate {
   int64_t rescaledentries = 0;
   // [0..K] rescaleafterredistribution's least possible ratio of each product.
   array1<double> leastratios;
+  // [0..K] the inputs of product j's users, summed over its column: what
+  // bounds the raises that reach j's availability in a redistribution
+  // whose raises are all of users.
+  array1<int64_t> userinputs;
   // Products with fewer users get no bitmap of them from claimheapspace
   // (see mapusers); tests lower it to send small models through the search
   // by rank.
