@@ -283,13 +283,9 @@ class lookahead {
         ustart_(run.index.userstart.unchecked<0>()),
         u_(run.index.users.unchecked<0>()),
         bitsat_(run.index.userbitsat.unchecked<0>()),
-        istart_(run.index.inputstart.unchecked<1>()),
-        sstart_(run.index.segmentstart.unchecked<1>()),
+        books_(run.raisebooks.unchecked<1>()),
         products_(run.index.inputproducts.data()),
-        coefficients_(run.index.inputcoefficients.data()),
-        scarceproduct_(run.scarceproduct.unchecked<1>()),
-        scarcest_(run.scarcest.unchecked<1>()),
-        scarcecoefficient_(run.scarcecoefficient.unchecked<1>()) {
+        coefficients_(run.index.inputcoefficients.data()) {
     for (int64_t q = 0; q < kAhead && q < n_; q++) slots_[q & kMask].found = false;
   }
 
@@ -328,32 +324,26 @@ class lookahead {
     if (s.best.at >= s.best.end) return;
     const int32_t t = u_[s.best.at];
     s.technique = t;
-    prefetchread(&istart_[t]);
-    prefetchread(&sstart_[t]);
-    prefetchread(&scarceproduct_[t]);
-    prefetchread(&scarcest_[t]);
-    prefetchread(&scarcecoefficient_[t]);
+    prefetchread(&books_[t]);
     prefetchwrite(&x_[t - 1]);
   }
   void fetchinputs(int64_t q) {
     const slot& s = slots_[q & kMask];
     if (!s.found || s.technique < 0) return;
-    const int32_t t = s.technique;
-    if (sstart_[t + 1] > sstart_[t]) return;  // swept over runs
-    const int64_t first = istart_[t], last = istart_[t + 1];
-    if (last <= first) return;
-    prefetchread(products_ + first);
-    prefetchread(products_ + last - 1);
-    prefetchread(coefficients_ + first);
-    prefetchread(coefficients_ + last - 1);
-    if (scarceproduct_[t] >= 0) prefetchread(a_ + scarceproduct_[t]);
+    const runstate::raisebook& b = books_[s.technique];
+    if (b.dense || b.last <= b.first) return;  // swept over runs, or no inputs
+    prefetchread(products_ + b.first);
+    prefetchread(products_ + b.last - 1);
+    prefetchread(coefficients_ + b.first);
+    prefetchread(coefficients_ + b.last - 1);
+    if (b.scarceproduct >= 0) prefetchread(a_ + b.scarceproduct);
   }
   void fetchavailabilities(int64_t q) {
     const slot& s = slots_[q & kMask];
     if (!s.found || s.technique < 0) return;
-    const int32_t t = s.technique;
-    if (sstart_[t + 1] > sstart_[t]) return;
-    for (int64_t i = istart_[t]; i < istart_[t + 1]; i++) prefetchwrite(a_ + products_[i]);
+    const runstate::raisebook& b = books_[s.technique];
+    if (b.dense) return;
+    for (int64_t i = b.first; i < b.last; i++) prefetchwrite(a_ + products_[i]);
   }
 
   const int64_t n_;
@@ -363,13 +353,9 @@ class lookahead {
   const uncheckedview<const int64_t, 0> ustart_;
   const uncheckedview<const int32_t, 0> u_;
   const uncheckedview<const int64_t, 0> bitsat_;
-  const uncheckedview<const int64_t, 1> istart_;
-  const uncheckedview<const int64_t, 1> sstart_;
+  const uncheckedview<const runstate::raisebook, 1> books_;
   const int32_t* const products_;
   const float* const coefficients_;
-  const uncheckedview<const int32_t, 1> scarceproduct_;
-  const uncheckedview<const int32_t, 1> scarcest_;
-  const uncheckedview<const float, 1> scarcecoefficient_;
   slot slots_[kMask + 1];
 };
 
@@ -561,13 +547,13 @@ void runstate::raisetechnique(int64_t t) {
   }
   const int64_t n = K() + 1;
   const auto a = availability.unchecked<0>();
-  const auto start = index.inputstart.unchecked<1>();
   const auto products = index.inputproducts.unchecked<0>();
   const auto coefficients = index.inputcoefficients.unchecked<0>();
-  const int64_t first = start[t], last = start[t + 1];
-  const bool dense = index.denseinputs(t);
-  const int64_t runs = index.segmentstart.unchecked<1>()[t],
-                endruns = index.segmentstart.unchecked<1>()[t + 1];
+  raisebook& book = raisebooks.unchecked<1>()[t];
+  const int64_t first = book.first, last = book.last;
+  const bool dense = book.dense != 0;
+  const int64_t runs = dense ? index.segmentstart.unchecked<1>()[t] : 0,
+                endruns = dense ? index.segmentstart.unchecked<1>()[t + 1] : 0;
   const auto from = index.segmentfrom.unchecked<0>();
   const auto to = index.segmentto.unchecked<0>();
   const auto base = index.segmentbase.unchecked<0>();
@@ -578,9 +564,9 @@ void runstate::raisetechnique(int64_t t) {
   // Taken as the start only when below it, as the scan would take it.
   // Its product and coefficient are kept beside t, so that the headroom is
   // formed without reaching into t's inputs first.
-  int32_t& scarce = scarcest.unchecked<1>()[t];
-  int32_t& scarcep = scarceproduct.unchecked<1>()[t];
-  float& scarcec = scarcecoefficient.unchecked<1>()[t];
+  int32_t& scarce = book.scarcest;
+  int32_t& scarcep = book.scarceproduct;
+  float& scarcec = book.scarcecoefficient;
   float* gathered = this->gathered.data();
   lowest best{kLargestFloat, -1};
   if (scarce >= 0 && scarcec != 0.0f) {
