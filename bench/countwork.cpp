@@ -48,7 +48,7 @@ void countedredistribution(runstate& run, const std::vector<int64_t>& rowbytes,
     value[static_cast<size_t>(t)] = sum;
   }
   run.getavailability();
-  run.lastredistribution = {run.availabilityisbounded(), 0};
+  run.lastredistribution = {run.availabilityisbounded(), 0, true};
   // A raise that gives nothing reads the number of the product that was
   // the technique's scarcest and that product's availability.
   auto raise = [&](int64_t t) {
@@ -72,11 +72,15 @@ void countedredistribution(runstate& run, const std::vector<int64_t>& rowbytes,
       int64_t i = first;
       for (int64_t t = 1; t <= T; t++) {
         float v = 0.0f;
-        if (i < last && index.users[i] == t) {
+        const bool user = i < last && index.users[i] == t;
+        if (user) {
           v = value[static_cast<size_t>(t)];
           i++;
         }
-        if (v == best) raise(t);
+        if (v == best) {
+          if (!user) run.lastredistribution.usersonly = false;
+          raise(t);
+        }
       }
     } else {
       for (int64_t i = first; i < last; i++) {

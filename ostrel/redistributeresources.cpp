@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ostrel/float4.h"
+#include "ostrel/prefetch.h"
 #include "ostrel/runstate.h"
 
 namespace ostrel {
@@ -259,6 +260,105 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
   return best;
 }
 
+// The products a redistribution comes to next, looked at ahead of it so
+// that what their raises read is on its way from memory meanwhile.  Which
+// users of a product are the best depends only on the technique values,
+// which a redistribution does not change, so the best users found ahead are
+// those found in turn; only whether a product is handed out at all depends
+// on the raises before it, and that is still decided in turn.  The rest is
+// prefetching, which changes no value.  Product q goes through four stages,
+// kAhead, 3/4, 1/2 and 1/4 of that many products before its turn: its users'
+// values are fetched; its best users are found and the first one's
+// bookkeeping fetched; that technique's list of inputs is fetched; and the
+// availabilities of those inputs.  Products with a bitmap of their users are
+// left to their turn (raiserankedusers keeps state from one to the next),
+// and so are techniques swept over runs.
+class lookahead {
+ public:
+  explicit lookahead(const runstate& run)
+      : n_(run.K() + 1),
+        value_(run.techniquevalues.unchecked<1>()),
+        a_(run.availability.data()),
+        x_(run.intensities.data()),
+        ustart_(run.index.userstart.unchecked<0>()),
+        u_(run.index.users.unchecked<0>()),
+        bitsat_(run.index.userbitsat.unchecked<0>()),
+        books_(run.raisebooks.unchecked<1>()),
+        products_(run.index.inputproducts.data()),
+        coefficients_(run.index.inputcoefficients.data()) {
+    for (int64_t q = 0; q < kAhead && q < n_; q++) slots_[q & kMask].found = false;
+  }
+
+  // Moves the stages on as product k's turn comes.
+  void advance(int64_t k) {
+    if (k + kAhead < n_) fetchvalues(k + kAhead);
+    if (k + kAhead * 3 / 4 < n_) findbest(k + kAhead * 3 / 4);
+    if (k + kAhead / 2 < n_) fetchinputs(k + kAhead / 2);
+    if (k + kAhead / 4 < n_) fetchavailabilities(k + kAhead / 4);
+  }
+  // Whether product k's best users were found ahead, and what they are.
+  bool found(int64_t k) const { return slots_[k & kMask].found; }
+  bestusers best(int64_t k) const { return slots_[k & kMask].best; }
+
+ private:
+  static constexpr int64_t kAhead = 16;
+  static constexpr int64_t kMask = 31;  // the slots outnumber kAhead
+  struct slot {
+    bestusers best;
+    int32_t technique;  // the first best user, or -1
+    bool found;
+  };
+
+  bool lookedat(int64_t q) const { return a_[q] > 0.0f && bitsat_[q] < 0; }
+  void fetchvalues(int64_t q) {
+    slots_[q & kMask].found = false;
+    if (!lookedat(q)) return;
+    for (int64_t i = ustart_[q]; i < ustart_[q + 1]; i++) prefetchread(&value_[u_[i]]);
+  }
+  void findbest(int64_t q) {
+    slot& s = slots_[q & kMask];
+    s.technique = -1;
+    if (!lookedat(q)) return;
+    s.best = findbestusers(value_, u_, ustart_[q], ustart_[q + 1]);
+    s.found = true;
+    if (s.best.at >= s.best.end) return;
+    const int32_t t = u_[s.best.at];
+    s.technique = t;
+    prefetchread(&books_[t]);
+    prefetchwrite(&x_[t - 1]);
+  }
+  void fetchinputs(int64_t q) {
+    const slot& s = slots_[q & kMask];
+    if (!s.found || s.technique < 0) return;
+    const runstate::raisebook& b = books_[s.technique];
+    if (b.dense || b.last <= b.first) return;  // swept over runs, or no inputs
+    prefetchread(products_ + b.first);
+    prefetchread(products_ + b.last - 1);
+    prefetchread(coefficients_ + b.first);
+    prefetchread(coefficients_ + b.last - 1);
+    if (b.scarceproduct >= 0) prefetchread(a_ + b.scarceproduct);
+  }
+  void fetchavailabilities(int64_t q) {
+    const slot& s = slots_[q & kMask];
+    if (!s.found || s.technique < 0) return;
+    const runstate::raisebook& b = books_[s.technique];
+    if (b.dense) return;
+    for (int64_t i = b.first; i < b.last; i++) prefetchwrite(a_ + products_[i]);
+  }
+
+  const int64_t n_;
+  const uncheckedview<const float, 1> value_;
+  const float* const a_;
+  const float* const x_;
+  const uncheckedview<const int64_t, 0> ustart_;
+  const uncheckedview<const int32_t, 0> u_;
+  const uncheckedview<const int64_t, 0> bitsat_;
+  const uncheckedview<const runstate::raisebook, 1> books_;
+  const int32_t* const products_;
+  const float* const coefficients_;
+  slot slots_[kMask + 1];
+};
+
 }  // namespace
 
 void runstate::computetechniquevalues() {
@@ -323,21 +423,23 @@ void runstate::redistributeresources() {
   computetechniquevalues();
   const auto value = techniquevalues.unchecked<1>();
   getavailability();
-  lastredistribution = {availabilityisbounded(), 0};
+  lastredistribution = {availabilityisbounded(), 0, true};
   bool ranked = false;  // made by the first product that looks through it
 
   const auto a = availability.unchecked<0>();
   const auto ustart = index.userstart.unchecked<0>();
   const auto u = index.users.unchecked<0>();
   const auto bitsat = index.userbitsat.unchecked<0>();
+  lookahead ahead(*this);
   // Products upwards: each raise lowers the availabilities that the later
   // products see.
   for (int64_t k = 0; k < n; k++) {
+    ahead.advance(k);
     if (!(a[k] > 0.0f)) continue;
     if (handout.recording) handout.beginproduct(k);
     const int64_t first = ustart[k], last = ustart[k + 1];
     if (bitsat[k] >= 0 && raiserankedusers(k, last - first, ranked)) continue;
-    const bestusers best = findbestusers(value, u, first, last);
+    const bestusers best = ahead.found(k) ? ahead.best(k) : findbestusers(value, u, first, last);
     float bestvalue = best.value;
     const bool nonusers = last - first < T();
     if (nonusers && 0.0f > bestvalue) bestvalue = 0.0f;
@@ -348,11 +450,15 @@ void runstate::redistributeresources() {
       int64_t i = first;
       for (int64_t t = 1; t <= T(); t++) {
         float consumervalue = 0.0f;
-        if (i < last && u[i] == t) {
+        const bool user = i < last && u[i] == t;
+        if (user) {
           consumervalue = value[t];
           i++;
         }
-        if (consumervalue == bestvalue) raisetechnique(t);
+        if (consumervalue == bestvalue) {
+          if (!user) lastredistribution.usersonly = false;
+          raisetechnique(t);
+        }
       }
     } else {
       // Here bestvalue is the users' best: its tied users upwards.
@@ -441,13 +547,13 @@ void runstate::raisetechnique(int64_t t) {
   }
   const int64_t n = K() + 1;
   const auto a = availability.unchecked<0>();
-  const auto start = index.inputstart.unchecked<1>();
   const auto products = index.inputproducts.unchecked<0>();
   const auto coefficients = index.inputcoefficients.unchecked<0>();
-  const int64_t first = start[t], last = start[t + 1];
-  const bool dense = index.denseinputs(t);
-  const int64_t runs = index.segmentstart.unchecked<1>()[t],
-                endruns = index.segmentstart.unchecked<1>()[t + 1];
+  raisebook& book = raisebooks.unchecked<1>()[t];
+  const int64_t first = book.first, last = book.last;
+  const bool dense = book.dense != 0;
+  const int64_t runs = dense ? index.segmentstart.unchecked<1>()[t] : 0,
+                endruns = dense ? index.segmentstart.unchecked<1>()[t + 1] : 0;
   const auto from = index.segmentfrom.unchecked<0>();
   const auto to = index.segmentto.unchecked<0>();
   const auto base = index.segmentbase.unchecked<0>();
@@ -458,9 +564,9 @@ void runstate::raisetechnique(int64_t t) {
   // Taken as the start only when below it, as the scan would take it.
   // Its product and coefficient are kept beside t, so that the headroom is
   // formed without reaching into t's inputs first.
-  int32_t& scarce = scarcest.unchecked<1>()[t];
-  int32_t& scarcep = scarceproduct.unchecked<1>()[t];
-  float& scarcec = scarcecoefficient.unchecked<1>()[t];
+  int32_t& scarce = book.scarcest;
+  int32_t& scarcep = book.scarceproduct;
+  float& scarcec = book.scarcecoefficient;
   float* gathered = this->gathered.data();
   lowest best{kLargestFloat, -1};
   if (scarce >= 0 && scarcec != 0.0f) {

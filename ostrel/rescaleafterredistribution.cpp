@@ -42,7 +42,9 @@ bool runstate::availabilityisbounded() const {
 // use, a being each product's availability summed at the intensities x the
 // redistribution left.  Its raises kept an availability b up to date that
 // differs from a only by roundings.  Each of the m terms of a sum, each of
-// the R raises and each addition to an intensity errs by at most u = 2^-24
+// the R raises that reach the product (those of its users: a raise of a
+// technique that does not use it leaves both its terms and b as they are)
+// and each addition to an intensity errs by at most u = 2^-24
 // of its magnitude (and 2^-150 when subnormal); with every input a use and
 // finite, every stock finite, every intensity finite and 0 or above and no
 // availability below 0 (availabilityisbounded, when the redistribution
@@ -81,21 +83,35 @@ void runstate::rescaleafterredistribution() {
   const auto start = index.columnstart.unchecked<0>();
   const auto technique = index.columntechniques.unchecked<0>();
   const auto coefficient = index.columncoefficients.unchecked<0>();
-  int64_t mostterms = 0;
-  for (int64_t j = 0; j < n; j++) {
-    if (start[j + 1] - start[j] > mostterms) mostterms = start[j + 1] - start[j];
+  const auto inputs = userinputs.unchecked<0>();
+  // The raises that can have reached product j's availability: every raise,
+  // or, when every raise was of a user of the product handed out, at most
+  // as many as j's users have inputs (each user is raised at most once for
+  // each product it uses, and only the raises of j's users change j's
+  // terms or its availability).
+  auto raisesof = [&](int64_t j) {
+    return record.usersonly && inputs[j] < raises ? inputs[j] : raises;
+  };
+  if (!record.usersonly) {
+    int64_t mostterms = 0;
+    for (int64_t j = 0; j < n; j++) {
+      if (start[j + 1] - start[j] > mostterms) mostterms = start[j + 1] - start[j];
+    }
+    if (mostterms + 2 * raises + 2 > kMostTermsAndRaises) return rescaleallentries();
   }
-  if (mostterms + 2 * raises + 2 > kMostTermsAndRaises) return rescaleallentries();
 
   // The least ratio each product told apart can have (-1 for the others),
-  // and the least of the greatest ratios they can have.
+  // and the least of the greatest ratios they can have.  A product whose
+  // terms and raises are too many for the bound is not told apart.
   const auto lowest = leastratios.unchecked<0>();
   double least = HUGE_VAL;
   for (int64_t j = 0; j < n; j++) {
-    const double count = static_cast<double>(start[j + 1] - start[j] + raises + 2);
+    const int64_t terms = start[j + 1] - start[j], reached = raisesof(j);
+    const double count = static_cast<double>(terms + reached + 2);
     const double stock = r[j], b = a[j];
     const double e = 12.0 * count * kUnitRoundoff * stock + 4.0 * count * kSubnormalError;
     lowest[j] = -1.0;
+    if (terms + 2 * reached + 2 > kMostTermsAndRaises) continue;
     if (!(stock >= kLeastStock && b >= 0.0 && stock - (b + e) > kLeastUse * stock)) continue;
     lowest[j] = stock / (stock - (b - e));
     const double highest = stock / (stock - (b + e));

@@ -34,6 +34,15 @@ void runstate::claimheapspace() {
   spareorder = array1<int32_t>("spareorder", 0, T() - 1);
   rankedtechniques = 0;
   leastratios = array1<double>("leastratios", 0, K());
+  userinputs = array1<int64_t>("userinputs", 0, K());
+  for (int64_t j = 0; j <= K(); j++) {
+    int64_t inputs = 0;
+    for (int64_t i = index.columnstart[j]; i < index.columnstart[j + 1]; i++) {
+      const int64_t t = index.columntechniques[i];
+      inputs += index.inputstart[t + 1] - index.inputstart[t];
+    }
+    userinputs[j] = inputs;
+  }
   rankmisses = array1<uint8_t>("rankmisses", 0, K());
   rankmisses.fill(0);
   rankwait = array1<uint8_t>("rankwait", 0, K());
@@ -50,12 +59,11 @@ void runstate::claimheapspace() {
     if (inputs > mostinputs) mostinputs = inputs;
   }
   gathered = array1<float>("gathered", 0, mostinputs - 1);
-  scarcest = array1<int32_t>("scarcest", 1, T());
-  scarcest.fill(-1);
-  scarceproduct = array1<int32_t>("scarceproduct", 1, T());
-  scarceproduct.fill(-1);
-  scarcecoefficient = array1<float>("scarcecoefficient", 1, T());
-  scarcecoefficient.fill(0.0f);
+  raisebooks = array1<raisebook>("raisebooks", 1, T());
+  for (int64_t t = 1; t <= T(); t++) {
+    raisebooks[t] = {index.inputstart[t], index.inputstart[t + 1], -1, -1, 0.0f,
+                     index.denseinputs(t) ? 1 : 0};
+  }
   // The first optimiser's working arrays, and each technique's output of
   // its own product, which its fast forms read for every user they meet.
   mainoutputs = array1<float>("mainoutputs", 1, T());
@@ -84,13 +92,12 @@ void runstate::freeheapspace() {
   spareorder = array1<int32_t>();
   rankedtechniques = 0;
   leastratios = array1<double>();
+  userinputs = array1<int64_t>();
   rankmisses = array1<uint8_t>();
   rankwait = array1<uint8_t>();
   mainoutputs = array1<float>();
   gathered = array1<float>();
-  scarcest = array1<int32_t>();
-  scarceproduct = array1<int32_t>();
-  scarcecoefficient = array1<float>();
+  raisebooks = array1<raisebook>();
   scooptechniques = array1<scooptechnique>();
   scoopproducts = array1<scoopproduct>();
   scoopstale = array1<uint8_t>();

@@ -162,7 +162,7 @@ class runstate {
   // REQUIRES: 1 <= t <= T; availability changed since getavailability only
   // by raisetechnique.
   bool givesnothing(int64_t t) const {
-    const int32_t product = scarceproduct.unchecked<1>()[t];
+    const int32_t product = raisebooks.unchecked<1>()[t].scarceproduct;
     return product >= 0 && availabilitynotnegative && index.negativeinputs &&
            index.finiteinputs && availability.unchecked<0>()[product] == 0.0f;
   }
@@ -273,14 +273,22 @@ class runstate {
   // if more] the availabilities of the inputs of the technique being
   // raised, as raisetechnique reads them.
   array1<float> gathered;
-  // [1..T] where the smallest headroom of each technique was at its last
-  // raise: a product when its inputs are swept, an entry of its list
-  // counted from its first when walked; -1 before its first raise.
-  array1<int32_t> scarcest;
-  // [1..T] the product at scarcest[t] and t's coefficient for it; -1 and 0
-  // before t's first raise.
-  array1<int32_t> scarceproduct;
-  array1<float> scarcecoefficient;
+  // What a raise of technique t reads before its inputs, side by side so
+  // that one cache line brings it all.
+  struct raisebook {
+    int64_t first;  // index.inputstart[t]
+    int64_t last;   // index.inputstart[t + 1]
+    // Where the smallest headroom was at t's last raise: a product when its
+    // inputs are swept, an entry of its list counted from its first when
+    // walked; -1 before its first raise.
+    int32_t scarcest;
+    // The product at scarcest and t's coefficient for it; -1 and 0 before
+    // t's first raise.
+    int32_t scarceproduct;
+    float scarcecoefficient;
+    int32_t dense;  // index.denseinputs(t)
+  };
+  array1<raisebook> raisebooks;  // [1..T]
   // True when getavailability found no availability below 0 (NaN is not
   // below 0).  With every input a use and finite, no raise takes one below
   // 0, so it stays true until availability is next set (see
@@ -352,9 +360,12 @@ class runstate {
   // summed at finite intensities of 0 or above, with every input a use and
   // finite, every stock finite and no availability below 0 (`bounded`), and
   // how many raises it made since that sum.
+  // `usersonly` says that every raise was of a user of the product handed
+  // out: then no technique was raised more often than it has inputs.
   struct redistributionrecord {
     bool bounded = false;
     int64_t raises = 0;
+    bool usersonly = false;
   };
   redistributionrecord lastredistribution;
   // The input entries the last rescaleafterredistribution summed: every
@@ -362,6 +373,10 @@ class runstate {
   int64_t rescaledentries = 0;
   // [0..K] rescaleafterredistribution's least possible ratio of each product.
   array1<double> leastratios;
+  // [0..K] the inputs of product j's users, summed over its column: what
+  // bounds the raises that reach j's availability in a redistribution
+  // whose raises are all of users.
+  array1<int64_t> userinputs;
   // Products with fewer users get no bitmap of them from claimheapspace
   // (see mapusers); tests lower it to send small models through the search
   // by rank.

@@ -234,6 +234,53 @@ TEST(FastPaths, RescaleAfterRedistributionAllowsForTheDrift) {
   EXPECT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "");
 }
 
+// A redistribution with more raises than the bound allows for every
+// product at once: each technique has a stock of its own, one of three
+// shared inputs and one of three outputs, so that every product but the
+// shared ones is reached by one user's raises.  The rescale must still give
+// rescaleall's plan, summing the shared products and those near the least
+// ratio rather than every product (as it did while it allowed for every
+// raise in every product).
+TEST(FastPaths, RescaleAfterManyRaisesEqualsRescaleAll) {
+  const int64_t T = 45000, products = T + 6;  // 0..2 shared, 3..T+2 own, then outputs
+  std::mt19937 rng(4242);
+  auto uniform = [&rng](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(rng);
+  };
+  std::vector<modelentry> entries;
+  for (int32_t t = 1; t <= T; t++) {
+    entries.push_back({t, t % 3, uniform(0.01f, 0.1f), 0.0f});
+    entries.push_back({t, t + 2, uniform(0.5f, 2.0f), 0.0f});
+    entries.push_back({t, static_cast<int32_t>(T + 3 + t % 3), 0.0f, uniform(0.5f, 2.0f)});
+  }
+  floats targets(static_cast<size_t>(products), 1.0f), resources(static_cast<size_t>(products));
+  for (float& r : resources) r = uniform(1.0f, 100.0f);
+  resources[0] = 50.0f;
+  resources[1] = 5000.0f;
+  resources[2] = 1e6f;
+  // No stock of the outputs, which no technique uses: a product with stock
+  // and no users would raise every technique.
+  for (int64_t j = T + 3; j < products; j++) resources[static_cast<size_t>(j)] = 0.0f;
+  testrun fast(modelfromentries(T, products, entries), targets, resources);
+  testrun plain(modelfromentries(T, products, entries), targets, resources);
+  for (int step = 0; step < 3; step++) {
+    for (int64_t j = 0; j < products; j++) {
+      fast.multipliers[j] = plain.multipliers[j] = uniform(0.5f, 2.0f);
+    }
+    fast.intensities.fill(0.0f);
+    plain.intensities.fill(0.0f);
+    fast.run.redistributeresources();
+    plain.run.redistributeresources();
+    ASSERT_GT(fast.run.lastredistribution.raises, 40000) << "step " << step;
+    fast.run.rescaleafterredistribution();
+    plain.run.rescaleall();
+    ASSERT_EQ(differences("intensities", fast.intensities, plain.intensities, true), "")
+        << "step " << step;
+    EXPECT_LT(fast.run.rescaledentries, fast.run.index.inputcoefficients.size())
+        << "step " << step;
+  }
+}
+
 // The ranking of techniques by value against a stable sort: every value
 // but NaN, highest first, equal values (+0 and -0 among them) upwards, and
 // where each run of equal values ends.  Values drawn from few magnitudes
