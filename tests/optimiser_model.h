@@ -77,16 +77,8 @@ inline void setat(model& m, int64_t t, int64_t layer, int64_t j, float value) {
 struct testrun {
   testrun(const table& outputs, const table& inputs, const floats& targetvalues,
           const floats& resourcevalues)
-      : techniques(techniquetable(static_cast<int64_t>(targetvalues.size()), outputs, inputs)),
-        targets(vector0("targets", targetvalues)),
-        resources(vector0("resources", resourcevalues)),
-        multipliers("multipliers", 0, techniques.K()),
-        intensities("intensities", 1, techniques.T()),
-        outputindex(outputindexof(techniques)),
-        run(outputindex, techniques, targets, resources, multipliers, intensities) {
-    multipliers.fill(1.0f);
-    run.claimheapspace();
-  }
+      : testrun(techniquetable(static_cast<int64_t>(targetvalues.size()), outputs, inputs),
+                targetvalues, resourcevalues) {}
   // The same over a model given by its entries, for models too large to
   // write out densely.
   testrun(model m, const floats& targetvalues, const floats& resourcevalues)
