@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "ostrel/float4.h"
-#include "ostrel/prefetch.h"
+#include "common/prefetch.h"
 #include "ostrel/runstate.h"
 
 namespace ostrel {

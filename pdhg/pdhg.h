@@ -119,20 +119,21 @@ mainmakers findmainmakers(const planninglp& lp);
 
 // Turns `x` (one per technique, any signs) into a plan within the stocks:
 // negatives to 0; a target row short of target x `goal` (the iterate's
-// level) made up by its main maker; each technique scaled down by the worst overdraft among
-// the stocks it uses; then the whole plan scaled up so that the tightest
-// stock it uses is used up; then roundplan (each intensity rounded towards
-// 0, scaled down while a stock is overdrawn when summed in double).
+// level) made up by its main maker; each technique scaled down by the
+// worst overdraft among the stocks it uses; then the whole plan scaled up
+// so that the tightest stock it uses is used up; then roundplan (each
+// intensity rounded towards 0, scaled down while a stock is overdrawn when
+// summed in double).
 // Returns false, with every intensity 0, when roundplan finds no such plan.
 bool repairplan(const planninglp& lp, const mainmakers& makers, const std::vector<double>& x,
                 double goal, array1<float>& intensities);
 
 // Under the net balance: turns `x` into a plan within every balance row:
 // negatives to 0; a row short of net output + stock >= target x `goal`
-// made up by its main maker, a few rounds, as a shortfall spreads to the maker's inputs; the whole plan
-// scaled (down or up) until its tightest row with a stock is used up; then
-// roundnetplan.  Returns false, with every intensity 0, when roundnetplan
-// finds no such plan.
+// made up by its main maker, a few rounds, as a shortfall spreads to the
+// maker's inputs; the whole plan scaled (down or up) until its tightest
+// row with a stock is used up; then roundnetplan.  Returns false, with
+// every intensity 0, when roundnetplan finds no such plan.
 bool repairnetplan(const planninglp& lp, const mainmakers& makers, const std::vector<double>& x,
                    double goal, array1<float>& intensities);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/memorylimit.h"
+#include "common/prefetch.h"
 #include "pdhg/levelprogram.h"
 #include "pdhg/workerpool.h"
 
@@ -25,7 +26,7 @@ inline double sparsedot(int64_t from, int64_t to, int64_t end, const int32_t* in
   double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
   int64_t e = from;
   if (to + kAhead <= end) {
-    for (int64_t f = from + kAhead; f < to + kAhead; f++) __builtin_prefetch(v + index[f]);
+    for (int64_t f = from + kAhead; f < to + kAhead; f++) prefetchread(v + index[f]);
   }
   for (; e + 4 <= to; e += 4) {
     s0 += value[e] * v[index[e]];
@@ -310,8 +311,7 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
   pdhgstats stats;
   scaledprogram sp;
   sp.k = buildscaled(program);
-  workerpool pool(settings.threads > 0 ? settings.threads
-                                       : defaultthreads(sp.k.colstart.back()));
+  workerpool pool(settings.threads > 0 ? settings.threads : defaultthreads(program.start.back()));
   sp.k.pool = &pool;
   sp.k.rowparts = splitbyentries(sp.k.rowstart, pool.parts());
   sp.k.colparts = splitbyentries(sp.k.colstart, pool.parts());

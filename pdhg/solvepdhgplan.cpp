@@ -38,11 +38,14 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
   array1<float> plan;
   const mainmakers makers = findmainmakers(lp);
   double checkseconds = 0.0;
-  // The bound and the repair of a check are independent: with threads
-  // to spare, the bound is formed on a thread of its own meanwhile.
-  const int threads = request.limits.threads > 0
-                          ? request.limits.threads
-                          : defaultthreads(lp.start[static_cast<size_t>(lp.techniques)]);
+  // The threads, chosen once for the products and the checks.  The bound
+  // and the repair of a check are independent: with threads to spare, the
+  // bound is formed on a thread of its own meanwhile.
+  pdhgsettings limits = request.limits;
+  if (limits.threads <= 0) {
+    limits.threads = defaultthreads(lp.start[static_cast<size_t>(lp.techniques)]);
+  }
+  const int threads = limits.threads;
   auto check = [&](const leveliterate& it) {
     const auto checkstarted = std::chrono::steady_clock::now();
     auto bound = [&]() {
@@ -104,7 +107,7 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
     return relativegap(optimum.lower, upper) <= request.gap;
   };
   if (relativegap(0.0, capacities.upper) > request.gap) {
-    optimum.stats = runpdhg(lp.net ? netlevelprogram(lp) : stocklevelprogram(lp), request.limits, check);
+    optimum.stats = runpdhg(lp.net ? netlevelprogram(lp) : stocklevelprogram(lp), limits, check);
   }
 
   optimum.upper = std::min(best.upper, capacities.upper);

@@ -1,7 +1,7 @@
 // Asking for memory ahead of its use.  A hint only: it changes no value and
 // no order of operations, just when a cache line arrives.
-#ifndef OSTREL_OSTREL_PREFETCH_H_
-#define OSTREL_OSTREL_PREFETCH_H_
+#ifndef OSTREL_COMMON_PREFETCH_H_
+#define OSTREL_COMMON_PREFETCH_H_
 
 namespace ostrel {
 
@@ -25,4 +25,4 @@ inline void prefetchwrite(const void* p) {
 
 }  // namespace ostrel
 
-#endif  // OSTREL_OSTREL_PREFETCH_H_
+#endif  // OSTREL_COMMON_PREFETCH_H_
