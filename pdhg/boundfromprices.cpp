@@ -72,7 +72,19 @@ pricebound boundfromcapacities(const planninglp& lp) {
   return b;
 }
 
+std::vector<double> mostoftechniques(const planninglp& lp) {
+  const std::vector<char> caps = cappingrows(lp);
+  std::vector<double> most(static_cast<size_t>(lp.techniques));
+  for (int64_t t = 0; t < lp.techniques; t++) most[static_cast<size_t>(t)] = mostof(lp, caps, t);
+  return most;
+}
+
 pricebound boundfromprices(const planninglp& lp, const std::vector<float>& prices) {
+  return boundfromprices(lp, prices, mostoftechniques(lp));
+}
+
+pricebound boundfromprices(const planninglp& lp, const std::vector<float>& prices,
+                           const std::vector<double>& most) {
   pricebound b;
   b.upper = kInfinity;
   auto price = [&](int64_t r) { return priceof(prices, r); };
@@ -86,11 +98,9 @@ pricebound boundfromprices(const planninglp& lp, const std::vector<float>& price
   }
   const double s = stockvalue.up();
 
-  const std::vector<char> caps = cappingrows(lp);
   std::vector<techniqueterms> terms(static_cast<size_t>(lp.techniques));
   for (int64_t t = 0; t < lp.techniques; t++) {
     boundedsum outputs, inputs;
-    const double most = mostof(lp, caps, t);
     for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
       const int32_t r = lp.row[static_cast<size_t>(e)];
       const double term = static_cast<double>(lp.value[static_cast<size_t>(e)]) * price(r);
@@ -101,7 +111,7 @@ pricebound boundfromprices(const planninglp& lp, const std::vector<float>& price
       }
     }
     techniqueterms& tt = terms[static_cast<size_t>(t)];
-    tt = {outputs.up(), inputs.down(), most};
+    tt = {outputs.up(), inputs.down(), most[static_cast<size_t>(t)]};
   }
   const double total = leastbound(terms, 0.0, s, b.k);
   if (!std::isfinite(total)) return b;

@@ -88,6 +88,14 @@ struct pricebound {
 // then prices of the stock rows; negatives count as 0) give.
 pricebound boundfromprices(const planninglp& lp, const std::vector<float>& prices);
 
+// The most each technique of `lp` (counted from 0) can run within the
+// stocks, as the bound from prices takes it (rounded up; infinite when no
+// stock caps it).  It depends on the program alone: a run that forms many
+// bounds finds it once and passes it to the form below.
+std::vector<double> mostoftechniques(const planninglp& lp);
+pricebound boundfromprices(const planninglp& lp, const std::vector<float>& prices,
+                           const std::vector<double>& most);
+
 // Under the net balance (lp.net): the bound that `prices` (one per balance
 // row; negatives count as 0) give, k being the capping rows' raise.
 pricebound boundfromnetprices(const planninglp& lp, const std::vector<float>& prices);

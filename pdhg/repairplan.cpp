@@ -32,32 +32,38 @@ bool repairplan(const planninglp& lp, const mainmakers& makers, const std::vecto
   // A target row short of target x goal: the technique that makes the most
   // of it runs more by the shortfall (the most any of its rows asks).  The
   // level is the least row's, so the iterate's small errors, spread over
-  // many rows, would otherwise cost it their worst.
+  // many rows, would otherwise cost it their worst.  What the plan makes
+  // and uses is summed in one pass, and what the few techniques that run
+  // more use added after.
+  std::vector<double> used(static_cast<size_t>(lp.rows()), 0.0);  // made, on target rows
+  for (int64_t t = 0; t < lp.techniques; t++) {
+    const double xt = plan[static_cast<size_t>(t)];
+    if (xt == 0.0) continue;
+    for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+      used[static_cast<size_t>(lp.row[static_cast<size_t>(e)])] += lp.value[static_cast<size_t>(e)] * xt;
+    }
+  }
   {
-    const size_t targets = static_cast<size_t>(lp.targetrows);
-    std::vector<double> made(targets, 0.0);
-    for (int64_t t = 0; t < lp.techniques; t++) {
-      const double xt = plan[static_cast<size_t>(t)];
-      if (xt == 0.0) continue;
-      for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
-        const int32_t r = lp.row[static_cast<size_t>(e)];
-        if (lp.istargetrow(r)) made[static_cast<size_t>(r)] += lp.value[static_cast<size_t>(e)] * xt;
-      }
-    }
     std::vector<double> more(static_cast<size_t>(lp.techniques), 0.0);
-    for (size_t r = 0; r < targets; r++) {
-      const double short_ = lp.rowbound[r] * goal - made[r];
-      if (short_ > 0.0 && makers.technique[r] >= 0) {
-        double& m = more[static_cast<size_t>(makers.technique[r])];
-        m = std::max(m, short_ / makers.amount[r]);
+    for (int64_t r = 0; r < lp.targetrows; r++) {
+      const double short_ = lp.rowbound[static_cast<size_t>(r)] * goal - used[static_cast<size_t>(r)];
+      if (short_ > 0.0 && makers.technique[static_cast<size_t>(r)] >= 0) {
+        double& m = more[static_cast<size_t>(makers.technique[static_cast<size_t>(r)])];
+        m = std::max(m, short_ / makers.amount[static_cast<size_t>(r)]);
       }
     }
-    for (size_t t = 0; t < more.size(); t++) plan[t] += more[t];
+    for (int64_t t = 0; t < lp.techniques; t++) {
+      const double mt = more[static_cast<size_t>(t)];
+      if (mt == 0.0) continue;
+      plan[static_cast<size_t>(t)] += mt;
+      for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+        used[static_cast<size_t>(lp.row[static_cast<size_t>(e)])] += lp.value[static_cast<size_t>(e)] * mt;
+      }
+    }
   }
   // Each technique scaled down by the worst overdraft among the stocks it
   // uses: no stock is then overdrawn, and each technique keeps at least
   // the share that scaling the whole plan would leave it.
-  std::vector<double> used = stockuse(lp, plan);
   std::vector<double> share(static_cast<size_t>(lp.rows()), 1.0);
   for (int64_t r = lp.targetrows; r < lp.rows(); r++) {
     const double stock = lp.rowbound[static_cast<size_t>(r)];

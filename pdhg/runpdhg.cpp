@@ -54,8 +54,8 @@ struct scaledmatrix {
   std::vector<int32_t> rowcol;
   std::vector<float> rowvalue;
   std::vector<double> rowscale;  // D_r
-  // Rows are held in the order in which the columns first reach them, so
-  // that a product over neighbouring columns reads neighbouring rows:
+  // Rows are held in the order of the columns that reach them, so that a
+  // product over neighbouring columns reads neighbouring rows:
   // row i here is the program's row rowof[i].
   std::vector<int32_t> rowof;
   std::vector<double> colscale;  // D_c
@@ -150,23 +150,41 @@ scaledmatrix buildscaled(const levelprogram& p) {
   }
   value = std::vector<double>();
 
-  // The rows renumbered by the first column that reaches them (a row that
-  // none reaches last), ties in the program's order: a counting sort.
-  std::vector<int64_t> first(k.m, k.n);
-  for (int64_t j = k.n - 1; j >= 0; j--) {
-    for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) first[k.colrow[e]] = j;
+  // The rows renumbered by the middle one of the columns that reach them
+  // (the lower of two; a row that none reaches last), ties in the
+  // program's order: a counting sort.  A row most of whose columns lie
+  // together (the uses of a product within its region) then lands among
+  // them, whatever its few distant ones (its uses in other regions): by
+  // the first column, such a row went to the earliest region that uses it.
+  // The order of every sum stays as it was: a column's entries keep their
+  // order, and a row's are taken by columns upwards.
+  std::vector<int64_t> middle(k.m, k.n);
+  {
+    std::vector<int64_t> at(k.m + 1, 0);
+    for (int32_t r : k.colrow) at[r + 1]++;
+    for (int64_t i = 0; i < k.m; i++) at[i + 1] += at[i];
+    std::vector<int64_t> fill(at.begin(), at.end() - 1);
+    std::vector<int32_t> columns(k.colrow.size());
+    for (int64_t j = 0; j < k.n; j++) {
+      for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) {
+        columns[fill[k.colrow[e]]++] = static_cast<int32_t>(j);
+      }
+    }
+    for (int64_t i = 0; i < k.m; i++) {
+      if (at[i + 1] > at[i]) middle[i] = columns[at[i] + (at[i + 1] - at[i] - 1) / 2];
+    }
   }
   std::vector<int64_t> bucket(k.n + 2, 0);
-  for (int64_t i = 0; i < k.m; i++) bucket[first[i] + 1]++;
+  for (int64_t i = 0; i < k.m; i++) bucket[middle[i] + 1]++;
   for (int64_t j = 0; j <= k.n; j++) bucket[j + 1] += bucket[j];
   k.rowof.resize(k.m);
   std::vector<int32_t> position(k.m);
   for (int64_t i = 0; i < k.m; i++) {
-    const int64_t at = bucket[first[i]]++;
+    const int64_t at = bucket[middle[i]]++;
     k.rowof[at] = static_cast<int32_t>(i);
     position[i] = static_cast<int32_t>(at);
   }
-  first = std::vector<int64_t>();
+  middle = std::vector<int64_t>();
   for (int32_t& r : k.colrow) r = position[r];
   std::vector<double> scale(k.m);
   for (int64_t i = 0; i < k.m; i++) scale[i] = k.rowscale[k.rowof[i]];
