@@ -118,6 +118,9 @@ void rescale(scaledmatrix& k, const std::vector<double>& value, Norm norm) {
 }
 
 constexpr int kRuizRounds = 10;
+// Rows from which the layout of the rows matters: a vector of them in
+// double fills a core's 2 MiB cache.
+constexpr int64_t kLayoutRows = int64_t{1} << 18;
 
 scaledmatrix buildscaled(const levelprogram& p) {
   scaledmatrix k;
@@ -150,16 +153,23 @@ scaledmatrix buildscaled(const levelprogram& p) {
   }
   value = std::vector<double>();
 
-  // The rows renumbered by the middle one of the columns that reach them
-  // (the lower of two; a row that none reaches last), ties in the
-  // program's order: a counting sort.  A row most of whose columns lie
-  // together (the uses of a product within its region) then lands among
-  // them, whatever its few distant ones (its uses in other regions): by
-  // the first column, such a row went to the earliest region that uses it.
-  // The order of every sum stays as it was: a column's entries keep their
-  // order, and a row's are taken by columns upwards.
+  // The rows renumbered by a column that reaches them (a row that none
+  // reaches last), ties in the program's order: a counting sort.  Once the
+  // vectors outgrow a core's cache, by the middle one of a row's columns
+  // (the lower of two): a row most of whose columns lie together (a
+  // product's uses within its region) then lands among them, whatever its
+  // few distant ones (its uses in other regions); by the first column it
+  // went to the earliest region that uses it.  Below that size, by the
+  // first column, as before: the products' sums keep their order either
+  // way, but the sums over the rows (steps, residuals) follow the
+  // numbering, and their rounding moves the path, which the layout would
+  // change there for nothing.
   std::vector<int64_t> middle(k.m, k.n);
-  {
+  if (k.m < kLayoutRows) {
+    for (int64_t j = k.n - 1; j >= 0; j--) {
+      for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) middle[k.colrow[e]] = j;
+    }
+  } else {
     std::vector<int64_t> at(k.m + 1, 0);
     for (int32_t r : k.colrow) at[r + 1]++;
     for (int64_t i = 0; i < k.m; i++) at[i + 1] += at[i];

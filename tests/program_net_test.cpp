@@ -99,9 +99,7 @@ void expectnetplan(const std::vector<std::string>& paths, const jsonplan& plan, 
       gain += term;
       size += std::fabs(term);
     }
-    // Relative to the technique's own terms, with a floor for a technique
-    // whose products are all priced near 0 (the targets are worth 1).
-    EXPECT_LE(gain, 1e-6 * size + 1e-12) << "technique " << t;
+    EXPECT_LE(gain, 1e-6 * size) << "technique " << t;
   }
 }
 
