@@ -91,7 +91,8 @@ pricebound boundfromprices(const planninglp& lp, const std::vector<float>& price
 // The most each technique of `lp` (counted from 0) can run within the
 // stocks, as the bound from prices takes it (rounded up; infinite when no
 // stock caps it).  It depends on the program alone: a run that forms many
-// bounds finds it once and passes it to the form below.
+// bounds finds it once and passes it to the form below, which REQUIRES
+// that `most` is mostoftechniques(lp).
 std::vector<double> mostoftechniques(const planninglp& lp);
 pricebound boundfromprices(const planninglp& lp, const std::vector<float>& prices,
                            const std::vector<double>& most);

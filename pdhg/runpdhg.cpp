@@ -164,10 +164,10 @@ scaledmatrix buildscaled(const levelprogram& p) {
   // way, but the sums over the rows (steps, residuals) follow the
   // numbering, and their rounding moves the path, which the layout would
   // change there for nothing.
-  std::vector<int64_t> middle(k.m, k.n);
+  std::vector<int64_t> key(k.m, k.n);
   if (k.m < kLayoutRows) {
     for (int64_t j = k.n - 1; j >= 0; j--) {
-      for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) middle[k.colrow[e]] = j;
+      for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) key[k.colrow[e]] = j;
     }
   } else {
     std::vector<int64_t> at(k.m + 1, 0);
@@ -181,20 +181,20 @@ scaledmatrix buildscaled(const levelprogram& p) {
       }
     }
     for (int64_t i = 0; i < k.m; i++) {
-      if (at[i + 1] > at[i]) middle[i] = columns[at[i] + (at[i + 1] - at[i] - 1) / 2];
+      if (at[i + 1] > at[i]) key[i] = columns[at[i] + (at[i + 1] - at[i] - 1) / 2];
     }
   }
   std::vector<int64_t> bucket(k.n + 2, 0);
-  for (int64_t i = 0; i < k.m; i++) bucket[middle[i] + 1]++;
+  for (int64_t i = 0; i < k.m; i++) bucket[key[i] + 1]++;
   for (int64_t j = 0; j <= k.n; j++) bucket[j + 1] += bucket[j];
   k.rowof.resize(k.m);
   std::vector<int32_t> position(k.m);
   for (int64_t i = 0; i < k.m; i++) {
-    const int64_t at = bucket[middle[i]]++;
+    const int64_t at = bucket[key[i]]++;
     k.rowof[at] = static_cast<int32_t>(i);
     position[i] = static_cast<int32_t>(at);
   }
-  middle = std::vector<int64_t>();
+  key = std::vector<int64_t>();
   for (int32_t& r : k.colrow) r = position[r];
   std::vector<double> scale(k.m);
   for (int64_t i = 0; i < k.m; i++) scale[i] = k.rowscale[k.rowof[i]];
