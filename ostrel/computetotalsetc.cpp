@@ -1,4 +1,6 @@
 // Totals of the current plan and the marks of the equated products.
+#include <vector>
+
 #include "ostrel/runstate.h"
 
 namespace ostrel {
@@ -16,16 +18,39 @@ void runstate::computetotalsetc() {
   // Products upwards; on equal totals the first stays, which makes no
   // difference to the value.
   float lowesttargettotal = kSentinelHigh;
-  for (int64_t j = 0; j <= K(); j++) {
-    if (targets[j] > 0.0f && totals[j] < lowesttargettotal) lowesttargettotal = totals[j];
+  if (parts() == 1 || targets.lo() != 0 || targets.size() != K() + 1) {
+    for (int64_t j = 0; j <= K(); j++) {
+      if (targets[j] > 0.0f && totals[j] < lowesttargettotal) lowesttargettotal = totals[j];
+    }
+  } else {
+    // Each thread scans a range of products upwards; their lowest totals,
+    // taken in the ranges' order by the same strict test, are the lowest
+    // the whole scan finds, the same first one among equals.
+    const float* target = targets.data();
+    const float* total = totals.data();
+    std::vector<float> lowests(static_cast<size_t>(parts()), kSentinelHigh);
+    shareranges(0, K() + 1, [&](int64_t from, int64_t to, int p) {
+      float lowest = kSentinelHigh;
+      for (int64_t j = from; j < to; j++) {
+        if (target[j] > 0.0f && total[j] < lowest) lowest = total[j];
+      }
+      lowests[static_cast<size_t>(p)] = lowest;
+    });
+    for (float lowest : lowests) {
+      if (lowest < lowesttargettotal) lowesttargettotal = lowest;
+    }
   }
 
   // The difference is taken in double so that it is not rounded back to a
   // float before the strict test.
-  for (int64_t j = 0; j <= K(); j++) {
-    double d = static_cast<double>(totals[j]) - static_cast<double>(lowesttargettotal);
-    equated[j] = (d > -kEquatedWithin && d < kEquatedWithin) ? 1.0f : 0.0f;
-  }
+  const float* total = totals.data();
+  float* marks = equated.data();
+  shareranges(0, K() + 1, [&](int64_t from, int64_t to, int) {
+    for (int64_t j = from; j < to; j++) {
+      double d = static_cast<double>(total[j]) - static_cast<double>(lowesttargettotal);
+      marks[j] = (d > -kEquatedWithin && d < kEquatedWithin) ? 1.0f : 0.0f;
+    }
+  });
 }
 
 }  // namespace ostrel

@@ -73,6 +73,10 @@ void runstate::claimheapspace() {
   scoopstale = array1<uint8_t>("scoopstale", 0, K());
   scoopmeasured = false;
   lastnotequated = array1<int32_t>("lastnotequated", 0, T());
+  const int want = threads > 0 ? threads : defaultthreads(index.inputproducts.size());
+  pool = want > 1 ? std::make_unique<workerpool>(want) : nullptr;
+  if (pool && pool->parts() == 1) pool = nullptr;
+  if (pool) foundahead = array1<foundusers>("foundahead", 0, K());
 }
 
 void runstate::freeheapspace() {
@@ -103,6 +107,15 @@ void runstate::freeheapspace() {
   scoopstale = array1<uint8_t>();
   scoopmeasured = false;
   lastnotequated = array1<int32_t>();
+  pool = nullptr;
+  foundahead = array1<foundusers>();
+}
+
+void runstate::shareranges(int64_t from, int64_t to,
+                           const std::function<void(int64_t, int64_t, int)>& part) const {
+  if (!pool) return part(from, to, 0);
+  const int64_t parts = pool->parts(), length = to - from;
+  pool->run([&](int p) { part(from + length * p / parts, from + length * (p + 1) / parts, p); });
 }
 
 int64_t runstate::findfirstinput() const {
