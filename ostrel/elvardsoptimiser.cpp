@@ -22,16 +22,17 @@ void runstate::elvardsoptimiser() {
   stepsize = stepsize * kStepsizeDecay;
 }
 
-// Each multiplier and intensity is its own product: with a pool the threads
-// share them by ranges, once the arrays are known to have the run's sizes.
-bool runstate::sizedforthreads() const {
-  return parts() > 1 && multipliers.lo() == 0 && multipliers.size() == K() + 1 &&
+// Each multiplier and intensity is its own product: the threads share them
+// by ranges (one thread takes them all in one range, by the same code),
+// once the arrays are known to have the run's sizes.
+bool runstate::sizedforranges() const {
+  return multipliers.lo() == 0 && multipliers.size() == K() + 1 &&
          intensities.lo() == 1 && intensities.size() == T() && equated.size() == K() + 1 &&
          outputindex.lo() == 1 && outputindex.size() == T();
 }
 
 void runstate::lowernonequatedmultipliers() {
-  if (!sizedforthreads()) {
+  if (!sizedforranges()) {
     for (int64_t j = 0; j <= multipliers.hi(); j++) {
       multipliers[j] = adjustment(equated[j], stepsize) * multipliers[j];
     }
@@ -47,7 +48,7 @@ void runstate::lowernonequatedmultipliers() {
 }
 
 void runstate::lowernonequatedintensities() {
-  if (!sizedforthreads()) {
+  if (!sizedforranges()) {
     for (int64_t t = 1; t <= intensities.hi(); t++) {
       int64_t j = outputindex[t];
       intensities[t] = intensities[t] * adjustment(equated[j], stepsize);
@@ -70,7 +71,7 @@ void runstate::renormalisemultipliers() {
   for (int64_t j = multipliers.hi(); j >= 0; j--) {
     mean = multipliers[j] / n + mean;
   }
-  if (!sizedforthreads()) {
+  if (!sizedforranges()) {
     for (int64_t j = 0; j <= multipliers.hi(); j++) {
       multipliers[j] = multipliers[j] / mean;
     }

@@ -191,9 +191,9 @@ class runstate {
   void lowernonequatedintensities();
   // Divides every multiplier by the mean of the multipliers.
   void renormalisemultipliers();
-  // Whether the three above may share their loops among threads: a pool,
-  // and the arrays they walk of the run's sizes.
-  bool sizedforthreads() const;
+  // Whether the three above may share their loops among threads: the
+  // arrays they walk have the run's sizes.
+  bool sizedforranges() const;
 
   // One step of the first optimiser.
   void ostrelsoptimiser();
