@@ -6,13 +6,37 @@
 namespace ostrel {
 
 void runstate::computetotalsetc() {
-  totals.fill(0.0f);
   // Techniques upwards; only a technique's output of its own product counts
   // (mainoutputs[t], kept from the table).
-  for (int64_t t = 1; t <= T(); t++) {
-    int64_t j = outputindex[t];
-    float term = mainoutputs[t] * intensities[t];
-    totals[j] = term + totals[j];
+  if (parts() == 1 || !outputsupwards || !sizedforranges()) {
+    totals.fill(0.0f);
+    for (int64_t t = 1; t <= T(); t++) {
+      int64_t j = outputindex[t];
+      float term = mainoutputs[t] * intensities[t];
+      totals[j] = term + totals[j];
+    }
+  } else {
+    // The makers of each product are adjacent: a thread that takes a range
+    // of techniques, moved on past the makers of the product its range
+    // starts in, sums every product it touches whole and in order.
+    float* total = totals.data();
+    const auto o = outputindex.unchecked<1>();
+    const auto main = mainoutputs.unchecked<1>();
+    const auto x = intensities.unchecked<1>();
+    shareranges(0, K() + 1, [&](int64_t from, int64_t to, int) {
+      for (int64_t j = from; j < to; j++) total[j] = 0.0f;
+    });
+    auto whole = [&](int64_t t) {
+      while (t > 1 && t <= T() && o[t] == o[t - 1]) t++;
+      return t;
+    };
+    shareranges(1, T() + 1, [&](int64_t from, int64_t to, int) {
+      for (int64_t t = whole(from), end = whole(to); t < end; t++) {
+        const int64_t j = o[t];
+        const float term = main[t] * x[t];
+        total[j] = term + total[j];
+      }
+    });
   }
 
   // Products upwards; on equal totals the first stays, which makes no

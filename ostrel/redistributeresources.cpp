@@ -531,8 +531,12 @@ void runstate::redistributeresources() {
           }
         }
       } else {
-        // Here bestvalue is the users' best: its tied users upwards.
-        for (int64_t i = best.at; i < best.end; i++) {
+        // Here bestvalue is the users' best: its tied users upwards.  The
+        // first is the user at best.at when some user passed the start
+        // value, and its value need not be read again.
+        int64_t i = best.at;
+        if (i < best.end && bestvalue > -kLargestFloat) raisetechnique(u[i++]);
+        for (; i < best.end; i++) {
           if (value[u[i]] == bestvalue) raisetechnique(u[i]);
         }
       }

@@ -73,6 +73,8 @@ void runstate::claimheapspace() {
   scoopstale = array1<uint8_t>("scoopstale", 0, K());
   scoopmeasured = false;
   lastnotequated = array1<int32_t>("lastnotequated", 0, T());
+  outputsupwards = true;
+  for (int64_t t = 2; t <= T(); t++) outputsupwards = outputsupwards && outputindex[t - 1] <= outputindex[t];
   const int want = threads > 0 ? threads : defaultthreads(index.inputproducts.size());
   pool = want > 1 ? std::make_unique<workerpool>(want) : nullptr;
   if (pool && pool->parts() == 1) pool = nullptr;

@@ -437,6 +437,9 @@ class runstate {
   // one thread in its written order, so the plan is the same bytes for any
   // number.  Read by claimheapspace.
   int threads = 0;
+  // Whether outputindex never goes down from one technique to the next, as
+  // claimheapspace finds it: then each product's makers are adjacent.
+  bool outputsupwards = false;
   // The threads beyond the caller's, made by claimheapspace; null with one.
   std::unique_ptr<workerpool> pool;
   int parts() const { return pool ? pool->parts() : 1; }

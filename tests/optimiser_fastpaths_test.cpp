@@ -587,7 +587,10 @@ TEST(FastPaths, ThreadsGiveTheBitsOfOneOnALargerModel) {
   static const float magnitudes[] = {0.5f, 1, 0.25f, 0.01f, 0.1f, 0.75f};
   std::vector<modelentry> entries;
   for (int32_t t = 1; t <= T; t++) {
-    const int32_t made = static_cast<int32_t>((t - 1) % products);
+    // Makers upwards by product, so that the totals are shared too: the
+    // first 600 products have two.
+    const int32_t made =
+        static_cast<int32_t>(t <= 1200 ? (t - 1) / 2 : t - 1 - (T - products));
     std::vector<int32_t> used;
     for (int i = 0; i < 12; i++) used.push_back(static_cast<int32_t>(rng() % products));
     used.push_back(made);
