@@ -97,8 +97,8 @@ void runstate::sumavailability() {
 // own column.  The part of the four columns summed side by side is read
 // from the index's groups, where its techniques and coefficients lie four
 // at a time.  Each product's sum is its own, so the pool's threads take
-// ranges of whole groups, of about as many entries each, and the sums are
-// the same however the products are split.  REQUIRES: every intensity is
+// pieces of whole groups, and the sums are the same however the products
+// are split.  REQUIRES: every intensity is
 // finite; the index's groups are made (groupcolumns).
 void runstate::getavailabilitybyproduct() {
   const int64_t n = K() + 1;
@@ -137,22 +137,9 @@ void runstate::getavailabilitybyproduct() {
       a[j] = one;
     }
   };
-  const int parts = this->parts();
-  if (parts == 1) return sum(0, n);
-  // Part p starts at the first group whose entries begin at or after p /
-  // parts of all of them; the last part takes the products after the groups.
-  const int64_t groups = n / 4, entries = start[n];
-  auto split = [&](int p) {
-    if (p == parts) return n;
-    int64_t lo = 0, hi = groups;
-    const int64_t want = entries / parts * p;
-    while (lo < hi) {
-      const int64_t mid = lo + (hi - lo) / 2;
-      if (start[4 * mid] < want) lo = mid + 1; else hi = mid;
-    }
-    return 4 * lo;
-  };
-  pool->run([&](int p) { sum(split(p), split(p + 1)); });
+  // Pieces of whole groups of four products, the last one taking the
+  // products after the groups.
+  sharepieces(0, n, piece, sum);
 }
 
 void runstate::getavailabilityplain() {

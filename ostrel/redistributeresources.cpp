@@ -449,9 +449,8 @@ void runstate::computetechniquevalues() {
   } else if (parts() == 1) {
     sum(1, T() + 1);
   } else {
-    // Each value is its own sum: the threads take equal ranges of techniques.
-    const int parts = this->parts();
-    pool->run([&](int p) { sum(1 + T() * p / parts, 1 + T() * (p + 1) / parts); });
+    // Each value is its own sum: the threads take pieces of techniques.
+    sharepieces(1, T() + 1, piece, sum);
   }
 }
 

@@ -1,6 +1,9 @@
 // Setting up and releasing the working state of a run.
 #include "ostrel/runstate.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace ostrel {
 
 runstate::runstate(array1<int64_t>& outputindex, model& techniques,
@@ -118,6 +121,17 @@ void runstate::shareranges(int64_t from, int64_t to,
   if (!pool) return part(from, to, 0);
   const int64_t parts = pool->parts(), length = to - from;
   pool->run([&](int p) { part(from + length * p / parts, from + length * (p + 1) / parts, p); });
+}
+
+void runstate::sharepieces(int64_t from, int64_t to, int64_t piece,
+                           const std::function<void(int64_t, int64_t)>& part) const {
+  if (!pool) return part(from, to);
+  std::atomic<int64_t> next{from};
+  pool->run([&](int) {
+    for (int64_t lo = next.fetch_add(piece); lo < to; lo = next.fetch_add(piece)) {
+      part(lo, std::min(to, lo + piece));
+    }
+  });
 }
 
 int64_t runstate::findfirstinput() const {

@@ -448,6 +448,16 @@ class runstate {
   // order.  REQUIRES: part does not throw.
   void shareranges(int64_t from, int64_t to,
                    const std::function<void(int64_t, int64_t, int)>& part) const;
+  // Calls part(lo, hi) over [from, to) cut into pieces of `piece` (the last
+  // one shorter), each piece once, the threads taking the next piece as
+  // they come free: for work whose pieces are independent, so that a thread
+  // the system holds back delays the others little.  REQUIRES: piece > 0;
+  // part does not throw.
+  void sharepieces(int64_t from, int64_t to, int64_t piece,
+                   const std::function<void(int64_t, int64_t)>& part) const;
+  // The pieces of the availability sums and the technique values: a
+  // multiple of 4; tests lower it so that small models are split too.
+  int64_t piece = 16384;
   // [0..K] with a pool: each product's best users as findbestusers gives
   // them (their range counted from the product's first user), found during
   // a redistribution by a second thread ahead of the products' turns.

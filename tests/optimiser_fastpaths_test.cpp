@@ -485,6 +485,7 @@ runresult runwhole(const planmodel& m, bool plainforms, optimisers inner,
   r.run.plainforms = plainforms;
   r.run.leastmappedusers = leastmappedusers;
   r.run.threads = threads;
+  r.run.piece = 4;  // several pieces even on these small models
   optimiser = inner;
   stepsize = kStartStepsize;
   runresult out;
@@ -534,6 +535,7 @@ TEST(FastPaths, ThreadsGiveTheBitsOfOne) {
     modelrun one(model), many(model);
     one.run.threads = 1;
     many.run.threads = 2 + round % 3;
+    many.run.piece = 4 * (1 + round % 2);
     for (modelrun* r : {&one, &many}) {
       r->run.claimheapspace();
       r->run.index.productmajor = round % 8 < 4;
@@ -613,6 +615,7 @@ TEST(FastPaths, ThreadsGiveTheBitsOfOneOnALargerModel) {
   for (int threads : {1, 2}) {
     testrun r(modelfromentries(T, products, entries), targets, resources);
     r.run.threads = threads;
+    r.run.piece = 256;
     optimiser = optimisers::elvards;
     stepsize = kStartStepsize;
     runresult& out = plans[threads - 1];
