@@ -276,8 +276,8 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
 // availabilities of those inputs.  Products with a bitmap of their users are
 // left to their turn (raiserankedusers keeps state from one to the next),
 // and so are techniques swept over runs.  With a second thread finding the
-// best users (usersahead), the first two stages take what it found when it
-// is there, and find it as above when not.
+// best users (findusersahead), the first two stages take what it found
+// when it is there, and find it as above when not.
 class lookahead {
  public:
   // `ahead` and `found`: what a second thread finds, or null without one.
