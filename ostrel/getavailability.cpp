@@ -1,5 +1,7 @@
 // Stock of each product left at the current intensities.
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "ostrel/float4.h"
 #include "ostrel/runstate.h"
@@ -8,10 +10,16 @@ namespace ostrel {
 
 void runstate::getavailability() {
   sumavailability();
-  bool notnegative = true;
+  // Every part's answer is one "and" of its own: shared alike by the threads.
   const float* a = availability.data();
-  for (int64_t j = 0; j < availability.size(); j++) notnegative = notnegative && !(a[j] < 0.0f);
-  availabilitynotnegative = notnegative;
+  std::vector<uint8_t> notnegative(static_cast<size_t>(parts()), 1);
+  shareranges(0, availability.size(), [&](int64_t from, int64_t to, int p) {
+    bool none = true;
+    for (int64_t j = from; j < to; j++) none = none && !(a[j] < 0.0f);
+    notnegative[static_cast<size_t>(p)] = none;
+  });
+  availabilitynotnegative = true;
+  for (uint8_t none : notnegative) availabilitynotnegative = availabilitynotnegative && none != 0;
 }
 
 void runstate::sumavailability() {
@@ -23,10 +31,20 @@ void runstate::sumavailability() {
     return getavailabilityplain();
   }
   const auto x = intensities.unchecked<1>();
+  std::vector<uint8_t> finites(static_cast<size_t>(parts()), 1), zeros(finites);
+  shareranges(1, T() + 1, [&](int64_t from, int64_t to, int p) {
+    bool finite = true, zero = true;
+    for (int64_t t = from; t < to; t++) {
+      finite = finite && std::isfinite(x[t]);
+      zero = zero && x[t] == 0.0f;
+    }
+    finites[static_cast<size_t>(p)] = finite;
+    zeros[static_cast<size_t>(p)] = zero;
+  });
   bool finite = true, zero = true;
-  for (int64_t t = 1; t <= T(); t++) {
-    finite = finite && std::isfinite(x[t]);
-    zero = zero && x[t] == 0.0f;
+  for (size_t p = 0; p < finites.size(); p++) {
+    finite = finite && finites[p] != 0;
+    zero = zero && zeros[p] != 0;
   }
   const auto a = availability.unchecked<0>();
   const auto r = resources.unchecked<0>();
@@ -78,8 +96,10 @@ void runstate::sumavailability() {
 // lane, for as long as all four columns last; each lane then finishes its
 // own column.  The part of the four columns summed side by side is read
 // from the index's groups, where its techniques and coefficients lie four
-// at a time.  REQUIRES: every intensity is finite; the index's groups are
-// made (groupcolumns).
+// at a time.  Each product's sum is its own, so the pool's threads take
+// pieces of whole groups, and the sums are the same however the products
+// are split.  REQUIRES: every intensity is
+// finite; the index's groups are made (groupcolumns).
 void runstate::getavailabilitybyproduct() {
   const int64_t n = K() + 1;
   const auto x = intensities.unchecked<1>();
@@ -91,29 +111,35 @@ void runstate::getavailabilitybyproduct() {
   const int32_t* gt = index.grouptechniques.data();
   const float* gc = index.groupcoefficients.data();
   const auto a = availability.unchecked<0>();
-  int64_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const int64_t p0 = start[j], p1 = start[j + 1], p2 = start[j + 2], p3 = start[j + 3];
-    const int64_t e0 = p1, e1 = p2, e2 = p3, e3 = start[j + 4];
-    const int64_t from = groupstart[j / 4], common = (groupstart[j / 4 + 1] - from) / 4;
-    float4 sum = load4(&r[j]);
-    for (int64_t q = from; q < from + 4 * common; q += 4) {
-      const int4 tv = load4(gt + q);
-      const float4 xv{x[tv[0]], x[tv[1]], x[tv[2]], x[tv[3]]};
-      sum = load4(gc + q) * xv + sum;
+  // Products from..to-1: from a multiple of 4, to one too or n.
+  auto sum = [&](int64_t from, int64_t to) {
+    int64_t j = from;
+    for (; j + 4 <= to; j += 4) {
+      const int64_t p0 = start[j], p1 = start[j + 1], p2 = start[j + 2], p3 = start[j + 3];
+      const int64_t e0 = p1, e1 = p2, e2 = p3, e3 = start[j + 4];
+      const int64_t first = groupstart[j / 4], common = (groupstart[j / 4 + 1] - first) / 4;
+      float4 lanes = load4(&r[j]);
+      for (int64_t q = first; q < first + 4 * common; q += 4) {
+        const int4 tv = load4(gt + q);
+        const float4 xv{x[tv[0]], x[tv[1]], x[tv[2]], x[tv[3]]};
+        lanes = load4(gc + q) * xv + lanes;
+      }
+      const int64_t begin[4] = {p0, p1, p2, p3}, end[4] = {e0, e1, e2, e3};
+      for (int l = 0; l < 4; l++) {
+        float lane = lanes[l];
+        for (int64_t i = begin[l] + common; i < end[l]; i++) lane = c[i] * x[t[i]] + lane;
+        a[j + l] = lane;
+      }
     }
-    const int64_t begin[4] = {p0, p1, p2, p3}, end[4] = {e0, e1, e2, e3};
-    for (int l = 0; l < 4; l++) {
-      float lane = sum[l];
-      for (int64_t i = begin[l] + common; i < end[l]; i++) lane = c[i] * x[t[i]] + lane;
-      a[j + l] = lane;
+    for (; j < to; j++) {
+      float one = r[j];
+      for (int64_t i = start[j]; i < start[j + 1]; i++) one = c[i] * x[t[i]] + one;
+      a[j] = one;
     }
-  }
-  for (; j < n; j++) {
-    float sum = r[j];
-    for (int64_t i = start[j]; i < start[j + 1]; i++) sum = c[i] * x[t[i]] + sum;
-    a[j] = sum;
-  }
+  };
+  // Pieces of whole groups of four products, the last one taking the
+  // products after the groups.
+  sharepieces(0, n, piece, sum);
 }
 
 void runstate::getavailabilityplain() {

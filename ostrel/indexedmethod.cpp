@@ -151,10 +151,24 @@ void runstate::mainloop() {
     }
     computetotalsetc();
     trys++;
-    // Summed downwards over all products, whatever their target.
+    // Summed downwards over all products, whatever their target.  Each
+    // mark is 0 or 1, so every partial sum is a whole number; up to 2^24
+    // products they are all exact, and the threads may count ranges of
+    // products and add the counts.
     float equatedcount = 0.0f;
-    for (int64_t j = K(); j >= 0; j--) {
-      equatedcount = equatedcount + equated[j];
+    if (parts() == 1 || K() + 1 > (int64_t{1} << 24)) {
+      for (int64_t j = K(); j >= 0; j--) {
+        equatedcount = equatedcount + equated[j];
+      }
+    } else {
+      const float* marks = equated.data();
+      std::vector<float> counts(static_cast<size_t>(parts()), 0.0f);
+      shareranges(0, K() + 1, [&](int64_t from, int64_t to, int p) {
+        float count = 0.0f;
+        for (int64_t j = to - 1; j >= from; j--) count = count + marks[j];
+        counts[static_cast<size_t>(p)] = count;
+      });
+      for (float count : counts) equatedcount = equatedcount + count;
     }
     if (progressreporter* p = progressdue()) {
       char line[160];

@@ -114,9 +114,11 @@ void checkmodel(const model& techniques, const array1<float>& targets,
 // multipliers and intensities left as the search left them.  Throws
 // notenoughmemory when the working arrays do not fit.  Unless `result` is
 // null, fills it after a complete run; the plan is the same either way.
+// `threads` share the run's sums (0: as many as the model's size calls
+// for); the plan is the same bytes for any number.
 void ostrelmethod(model& techniques, array1<float>& targets,
                   array1<float>& resources, array1<float>& multipliers,
-                  array1<float>& intensities, runresult* result = nullptr);
+                  array1<float>& intensities, runresult* result = nullptr, int threads = 0);
 
 }  // namespace ostrel
 

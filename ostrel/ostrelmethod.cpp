@@ -53,7 +53,7 @@ void checkmodel(const model& techniques, const array1<float>& targets,
 
 void ostrelmethod(model& techniques, array1<float>& targets, array1<float>& resources,
                   array1<float>& multipliers, array1<float>& intensities,
-                  runresult* result) {
+                  runresult* result, int threads) {
   checkmodel(techniques, targets, resources, multipliers, intensities);
 
   array1<int64_t> outputindex = outputindexof(techniques);
@@ -66,6 +66,7 @@ void ostrelmethod(model& techniques, array1<float>& targets, array1<float>& reso
   scaletotargets(techniques, resources, targets, relativetargets);
   runstate run(outputindex, techniques, relativetargets, resources, multipliers, intensities);
   run.scaledzeros = std::move(zeros);
+  run.threads = threads;
   try {
     run.indexedmethod();
   } catch (...) {

@@ -1,7 +1,10 @@
 // Handing the spare stock of every product to its most valuable users.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <vector>
 
 #include "ostrel/float4.h"
 #include "common/prefetch.h"
@@ -272,11 +275,17 @@ bestusers findbestusers(uncheckedview<const float, 1> value,
 // bookkeeping fetched; that technique's list of inputs is fetched; and the
 // availabilities of those inputs.  Products with a bitmap of their users are
 // left to their turn (raiserankedusers keeps state from one to the next),
-// and so are techniques swept over runs.
+// and so are techniques swept over runs.  With a second thread finding the
+// best users (findusersahead), the first two stages take what it found
+// when it is there, and find it as above when not.
 class lookahead {
  public:
-  explicit lookahead(const runstate& run)
-      : n_(run.K() + 1),
+  // `ahead` and `found`: what a second thread finds, or null without one.
+  explicit lookahead(const runstate& run, const std::atomic<int64_t>* ahead = nullptr,
+                     const runstate::foundusers* found = nullptr)
+      : ahead_(ahead),
+        foundahead_(found),
+        n_(run.K() + 1),
         value_(run.techniquevalues.unchecked<1>()),
         a_(run.availability.data()),
         x_(run.intensities.data()),
@@ -310,16 +319,28 @@ class lookahead {
   };
 
   bool lookedat(int64_t q) const { return a_[q] > 0.0f && bitsat_[q] < 0; }
+  // Whether the second thread has found product q's best users.
+  bool foundbyother(int64_t q) {
+    if (foundahead_ == nullptr) return false;
+    if (q >= ready_) ready_ = ahead_->load(std::memory_order_acquire);
+    return q < ready_;
+  }
   void fetchvalues(int64_t q) {
     slots_[q & kMask].found = false;
-    if (!lookedat(q)) return;
+    if (!lookedat(q) || foundbyother(q)) return;
     for (int64_t i = ustart_[q]; i < ustart_[q + 1]; i++) prefetchread(&value_[u_[i]]);
   }
   void findbest(int64_t q) {
     slot& s = slots_[q & kMask];
     s.technique = -1;
     if (!lookedat(q)) return;
-    s.best = findbestusers(value_, u_, ustart_[q], ustart_[q + 1]);
+    if (foundbyother(q)) {
+      const runstate::foundusers f = foundahead_[q];
+      const int64_t first = ustart_[q];
+      s.best = {f.value, first + f.at, first + f.end};
+    } else {
+      s.best = findbestusers(value_, u_, ustart_[q], ustart_[q + 1]);
+    }
     s.found = true;
     if (s.best.at >= s.best.end) return;
     const int32_t t = u_[s.best.at];
@@ -346,6 +367,9 @@ class lookahead {
     for (int64_t i = b.first; i < b.last; i++) prefetchwrite(a_ + products_[i]);
   }
 
+  const std::atomic<int64_t>* const ahead_;
+  const runstate::foundusers* const foundahead_;
+  int64_t ready_ = 0;  // what ahead_ last said
   const int64_t n_;
   const uncheckedview<const float, 1> value_;
   const float* const a_;
@@ -359,30 +383,74 @@ class lookahead {
   slot slots_[kMask + 1];
 };
 
+// The second thread of a redistribution: the best users of every product
+// without a bitmap of its users, as findbestusers gives them, products
+// upwards into run.foundahead; `ready` tells, block by block, up to which
+// product they are found.  It reads only the technique values and the
+// index, which the redistribution does not change, so it may run beside
+// the raises; it stops early once `done` is set.
+void findusersahead(runstate& run, std::atomic<int64_t>& ready, const std::atomic<bool>& done) {
+  constexpr int64_t kBlock = 256;
+  const int64_t n = run.K() + 1;
+  const auto value = run.techniquevalues.unchecked<1>();
+  const auto ustart = run.index.userstart.unchecked<0>();
+  const auto u = run.index.users.unchecked<0>();
+  const auto bitsat = run.index.userbitsat.unchecked<0>();
+  runstate::foundusers* found = run.foundahead.data();
+  for (int64_t from = 0; from < n && !done.load(std::memory_order_relaxed); from += kBlock) {
+    const int64_t to = std::min(n, from + kBlock);
+    for (int64_t q = from; q < to; q++) {
+      if (bitsat[q] >= 0) continue;
+      const int64_t first = ustart[q];
+      const bestusers best = findbestusers(value, u, first, ustart[q + 1]);
+      found[q] = {best.value, static_cast<int32_t>(best.at - first),
+                  static_cast<int32_t>(best.end - first)};
+    }
+    ready.store(to, std::memory_order_release);
+  }
+}
+
 }  // namespace
 
 void runstate::computetechniquevalues() {
   const int64_t n = K() + 1;
   const auto m = multipliers.unchecked<0>();
+  std::vector<uint8_t> finites(static_cast<size_t>(parts()), 1);
+  shareranges(0, n, [&](int64_t from, int64_t to, int p) {
+    bool finite = true;
+    for (int64_t j = from; j < to; j++) finite = finite && std::isfinite(m[j]);
+    finites[static_cast<size_t>(p)] = finite;
+  });
   bool finite = true;
-  for (int64_t j = 0; j < n; j++) finite = finite && std::isfinite(m[j]);
+  for (uint8_t f : finites) finite = finite && f != 0;
 
   const auto value = techniquevalues.unchecked<1>();
   const auto ostart = index.outputstart.unchecked<1>();
   const auto oproducts = index.outputproducts.unchecked<0>();
   const auto ocoefficients = index.outputcoefficients.unchecked<0>();
-  for (int64_t t = 1; t <= T(); t++) {
-    // Products upwards from 0, as the plain form sums outputvalues.
-    float sum = 0.0f;
-    if (finite) {
+  // Techniques from..to-1, each summed products upwards from 0, as the
+  // plain form sums outputvalues.
+  auto sum = [&](int64_t from, int64_t to) {
+    for (int64_t t = from; t < to; t++) {
+      float sum = 0.0f;
       for (int64_t i = ostart[t]; i < ostart[t + 1]; i++) {
         sum = sum + ocoefficients[i] * m[oproducts[i]];
       }
-    } else {
+      value[t] = sum;
+    }
+  };
+  if (!finite) {
+    for (int64_t t = 1; t <= T(); t++) {
+      float sum = 0.0f;
       const float* o = wholerow(t, 0);
       for (int64_t j = 0; j < n; j++) sum = sum + o[j] * m[j];
+      value[t] = sum;
     }
-    value[t] = sum;
+  } else if (parts() == 1) {
+    sum(1, T() + 1);
+  } else {
+    // Each value is its own sum: the threads take pieces of techniques.
+    sharepieces(1, T() + 1, piece, sum);
   }
 }
 
@@ -430,43 +498,71 @@ void runstate::redistributeresources() {
   const auto ustart = index.userstart.unchecked<0>();
   const auto u = index.users.unchecked<0>();
   const auto bitsat = index.userbitsat.unchecked<0>();
-  lookahead ahead(*this);
   // Products upwards: each raise lowers the availabilities that the later
   // products see.
-  for (int64_t k = 0; k < n; k++) {
-    ahead.advance(k);
-    if (!(a[k] > 0.0f)) continue;
-    if (handout.recording) handout.beginproduct(k);
-    const int64_t first = ustart[k], last = ustart[k + 1];
-    if (bitsat[k] >= 0 && raiserankedusers(k, last - first, ranked)) continue;
-    const bestusers best = ahead.found(k) ? ahead.best(k) : findbestusers(value, u, first, last);
-    float bestvalue = best.value;
-    const bool nonusers = last - first < T();
-    if (nonusers && 0.0f > bestvalue) bestvalue = 0.0f;
+  auto handoutall = [&](lookahead& ahead) {
+    for (int64_t k = 0; k < n; k++) {
+      ahead.advance(k);
+      if (!(a[k] > 0.0f)) continue;
+      if (handout.recording) handout.beginproduct(k);
+      const int64_t first = ustart[k], last = ustart[k + 1];
+      if (bitsat[k] >= 0 && raiserankedusers(k, last - first, ranked)) continue;
+      const bestusers best =
+          ahead.found(k) ? ahead.best(k) : findbestusers(value, u, first, last);
+      float bestvalue = best.value;
+      const bool nonusers = last - first < T();
+      if (nonusers && 0.0f > bestvalue) bestvalue = 0.0f;
 
-    if (nonusers && bestvalue == 0.0f) {
-      handout.recording = false;  // raises non-users: not a record to keep
-      // Techniques upwards; the users list is walked alongside.
-      int64_t i = first;
-      for (int64_t t = 1; t <= T(); t++) {
-        float consumervalue = 0.0f;
-        const bool user = i < last && u[i] == t;
-        if (user) {
-          consumervalue = value[t];
-          i++;
+      if (nonusers && bestvalue == 0.0f) {
+        handout.recording = false;  // raises non-users: not a record to keep
+        // Techniques upwards; the users list is walked alongside.
+        int64_t i = first;
+        for (int64_t t = 1; t <= T(); t++) {
+          float consumervalue = 0.0f;
+          const bool user = i < last && u[i] == t;
+          if (user) {
+            consumervalue = value[t];
+            i++;
+          }
+          if (consumervalue == bestvalue) {
+            if (!user) lastredistribution.usersonly = false;
+            raisetechnique(t);
+          }
         }
-        if (consumervalue == bestvalue) {
-          if (!user) lastredistribution.usersonly = false;
-          raisetechnique(t);
+      } else {
+        // Here bestvalue is the users' best: its tied users upwards.  The
+        // first is the user at best.at when some user passed the start
+        // value, and its value need not be read again.
+        int64_t i = best.at;
+        if (i < best.end && bestvalue > -kLargestFloat) raisetechnique(u[i++]);
+        for (; i < best.end; i++) {
+          if (value[u[i]] == bestvalue) raisetechnique(u[i]);
         }
-      }
-    } else {
-      // Here bestvalue is the users' best: its tied users upwards.
-      for (int64_t i = best.at; i < best.end; i++) {
-        if (value[u[i]] == bestvalue) raisetechnique(u[i]);
       }
     }
+  };
+  if (parts() == 1) {
+    lookahead ahead(*this);
+    return handoutall(ahead);
   }
+  // The best users are found on a second thread meanwhile; the hand-out
+  // stays on this one.  An exception ends the hand-out and is thrown once
+  // the other thread has stopped.
+  std::atomic<int64_t> ready{0};
+  std::atomic<bool> done{false};
+  std::exception_ptr failed;
+  pool->run([&](int p) {
+    if (p == 1) return findusersahead(*this, ready, done);
+    if (p != 0) return;
+    try {
+      lookahead ahead(*this, &ready, foundahead.data());
+      handoutall(ahead);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    done.store(true, std::memory_order_relaxed);
+  });
+  if (failed) std::rethrow_exception(failed);
 }
 
 bool runstate::raiserankedusers(int64_t k, int64_t users, bool& ranked) {

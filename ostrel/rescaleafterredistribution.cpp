@@ -1,7 +1,9 @@
 // Scaling the plan to the stocks right after a redistribution, summing only
 // the products that can be the scarcest.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "ostrel/runstate.h"
 
@@ -27,14 +29,24 @@ constexpr double kLeastUse = 1e-6;
 
 bool runstate::availabilityisbounded() const {
   if (!availabilitynotnegative || !index.negativeinputs || !index.finiteinputs) return false;
-  // Finite and 0 or above: not NaN, and at most the largest float.
-  bool bounded = true;
+  // Finite and 0 or above: not NaN, and at most the largest float.  Each
+  // part ands its own range.
   const float* x = intensities.data();
-  for (int64_t t = 0; t < intensities.size(); t++) {
-    bounded &= x[t] >= 0.0f && x[t] <= kLargestFloat;
-  }
   const float* r = resources.data();
-  for (int64_t j = 0; j < resources.size(); j++) bounded &= std::fabs(r[j]) <= kLargestFloat;
+  std::vector<uint8_t> parts(static_cast<size_t>(this->parts()), 1);
+  shareranges(0, std::max(intensities.size(), resources.size()),
+              [&](int64_t from, int64_t to, int p) {
+                bool bounded = true;
+                for (int64_t t = from; t < std::min(to, intensities.size()); t++) {
+                  bounded &= x[t] >= 0.0f && x[t] <= kLargestFloat;
+                }
+                for (int64_t j = from; j < std::min(to, resources.size()); j++) {
+                  bounded &= std::fabs(r[j]) <= kLargestFloat;
+                }
+                parts[static_cast<size_t>(p)] = bounded;
+              });
+  bool bounded = true;
+  for (uint8_t b : parts) bounded &= b != 0;
   return bounded;
 }
 
@@ -75,8 +87,14 @@ void runstate::rescaleafterredistribution() {
     return rescaleallentries();
   }
   const auto x = intensities.unchecked<1>();
-  for (int64_t t = 1; t <= T(); t++) {
-    if (!std::isfinite(x[t])) return rescaleallentries();
+  std::vector<uint8_t> finites(static_cast<size_t>(parts()), 1);
+  shareranges(1, T() + 1, [&](int64_t from, int64_t to, int p) {
+    bool finite = true;
+    for (int64_t t = from; t < to; t++) finite = finite && std::isfinite(x[t]);
+    finites[static_cast<size_t>(p)] = finite;
+  });
+  for (uint8_t f : finites) {
+    if (f == 0) return rescaleallentries();
   }
   const auto a = availability.unchecked<0>();
   const auto r = resources.unchecked<0>();
@@ -103,19 +121,29 @@ void runstate::rescaleafterredistribution() {
   // The least ratio each product told apart can have (-1 for the others),
   // and the least of the greatest ratios they can have.  A product whose
   // terms and raises are too many for the bound is not told apart.
+  // Each greatest ratio is finite and above 0, so the least of them is the
+  // same whichever way the products are split among the threads.
   const auto lowest = leastratios.unchecked<0>();
+  std::vector<double> leasts(static_cast<size_t>(parts()), HUGE_VAL);
+  shareranges(0, n, [&](int64_t from, int64_t to, int p) {
+    double least = HUGE_VAL;
+    for (int64_t j = from; j < to; j++) {
+      const int64_t terms = start[j + 1] - start[j], reached = raisesof(j);
+      const double count = static_cast<double>(terms + reached + 2);
+      const double stock = r[j], b = a[j];
+      const double e = 12.0 * count * kUnitRoundoff * stock + 4.0 * count * kSubnormalError;
+      lowest[j] = -1.0;
+      if (terms + 2 * reached + 2 > kMostTermsAndRaises) continue;
+      if (!(stock >= kLeastStock && b >= 0.0 && stock - (b + e) > kLeastUse * stock)) continue;
+      lowest[j] = stock / (stock - (b - e));
+      const double highest = stock / (stock - (b + e));
+      if (highest < least) least = highest;
+    }
+    leasts[static_cast<size_t>(p)] = least;
+  });
   double least = HUGE_VAL;
-  for (int64_t j = 0; j < n; j++) {
-    const int64_t terms = start[j + 1] - start[j], reached = raisesof(j);
-    const double count = static_cast<double>(terms + reached + 2);
-    const double stock = r[j], b = a[j];
-    const double e = 12.0 * count * kUnitRoundoff * stock + 4.0 * count * kSubnormalError;
-    lowest[j] = -1.0;
-    if (terms + 2 * reached + 2 > kMostTermsAndRaises) continue;
-    if (!(stock >= kLeastStock && b >= 0.0 && stock - (b + e) > kLeastUse * stock)) continue;
-    lowest[j] = stock / (stock - (b - e));
-    const double highest = stock / (stock - (b + e));
-    if (highest < least) least = highest;
+  for (double l : leasts) {
+    if (l < least) least = l;
   }
 
   // Scanned downwards with a strict test, as rescaleall scans, past the
@@ -133,9 +161,9 @@ void runstate::rescaleafterredistribution() {
     const float ratio = r[j] / usage;
     if (ratio < factor) factor = ratio;
   }
-  for (int64_t t = 1; t <= T(); t++) {
-    intensities[t] = intensities[t] * factor;
-  }
+  shareranges(1, T() + 1, [&](int64_t from, int64_t to, int) {
+    for (int64_t t = from; t < to; t++) x[t] = x[t] * factor;
+  });
 }
 
 }  // namespace ostrel

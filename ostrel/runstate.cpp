@@ -1,6 +1,9 @@
 // Setting up and releasing the working state of a run.
 #include "ostrel/runstate.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace ostrel {
 
 runstate::runstate(array1<int64_t>& outputindex, model& techniques,
@@ -73,6 +76,12 @@ void runstate::claimheapspace() {
   scoopstale = array1<uint8_t>("scoopstale", 0, K());
   scoopmeasured = false;
   lastnotequated = array1<int32_t>("lastnotequated", 0, T());
+  outputsupwards = true;
+  for (int64_t t = 2; t <= T(); t++) outputsupwards = outputsupwards && outputindex[t - 1] <= outputindex[t];
+  const int want = threads > 0 ? threads : defaultthreads(index.inputproducts.size());
+  pool = want > 1 ? std::make_unique<workerpool>(want) : nullptr;
+  if (pool && pool->parts() == 1) pool = nullptr;
+  if (pool) foundahead = array1<foundusers>("foundahead", 0, K());
 }
 
 void runstate::freeheapspace() {
@@ -103,6 +112,26 @@ void runstate::freeheapspace() {
   scoopstale = array1<uint8_t>();
   scoopmeasured = false;
   lastnotequated = array1<int32_t>();
+  pool = nullptr;
+  foundahead = array1<foundusers>();
+}
+
+void runstate::shareranges(int64_t from, int64_t to,
+                           const std::function<void(int64_t, int64_t, int)>& part) const {
+  if (!pool) return part(from, to, 0);
+  const int64_t parts = pool->parts(), length = to - from;
+  pool->run([&](int p) { part(from + length * p / parts, from + length * (p + 1) / parts, p); });
+}
+
+void runstate::sharepieces(int64_t from, int64_t to, int64_t piece,
+                           const std::function<void(int64_t, int64_t)>& part) const {
+  if (!pool) return part(from, to);
+  std::atomic<int64_t> next{from};
+  pool->run([&](int) {
+    for (int64_t lo = next.fetch_add(piece); lo < to; lo = next.fetch_add(piece)) {
+      part(lo, std::min(to, lo + piece));
+    }
+  });
 }
 
 int64_t runstate::findfirstinput() const {

@@ -12,10 +12,13 @@
 #define OSTREL_OSTREL_RUNSTATE_H_
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "common/checkedarray.h"
+#include "common/workerpool.h"
 #include "ostrel/randomgenerator.h"
 #include "ostrel/techniqueindex.h"
 #include "ostrel/ostrel.h"
@@ -188,6 +191,9 @@ class runstate {
   void lowernonequatedintensities();
   // Divides every multiplier by the mean of the multipliers.
   void renormalisemultipliers();
+  // Whether the three above may share their loops among threads: the
+  // arrays they walk have the run's sizes.
+  bool sizedforranges() const;
 
   // One step of the first optimiser.
   void ostrelsoptimiser();
@@ -424,6 +430,43 @@ class runstate {
   // rescaled (0 / its relative target); empty for +0.0 everywhere.  Set by
   // ostrelmethod before the run.
   array1<float> scaledzeros;
+
+  // How many threads share the run's sums and look ahead of its
+  // redistributions: 0 chooses by the model's size (defaultthreads), 1
+  // keeps everything on the caller's thread.  Every sum is still formed by
+  // one thread in its written order, so the plan is the same bytes for any
+  // number.  Read by claimheapspace.
+  int threads = 0;
+  // Whether outputindex never goes down from one technique to the next, as
+  // claimheapspace finds it: then each product's makers are adjacent.
+  bool outputsupwards = false;
+  // The threads beyond the caller's, made by claimheapspace; null with one.
+  std::unique_ptr<workerpool> pool;
+  int parts() const { return pool ? pool->parts() : 1; }
+  // Calls part(lo, hi, p) for every p in 0..parts()-1, each on its own
+  // thread: [from, to) cut into parts() ranges of about equal length, in
+  // order.  REQUIRES: part does not throw.
+  void shareranges(int64_t from, int64_t to,
+                   const std::function<void(int64_t, int64_t, int)>& part) const;
+  // Calls part(lo, hi) over [from, to) cut into pieces of `piece` (the last
+  // one shorter), each piece once, the threads taking the next piece as
+  // they come free: for work whose pieces are independent, so that a thread
+  // the system holds back delays the others little.  REQUIRES: piece > 0;
+  // part does not throw.
+  void sharepieces(int64_t from, int64_t to, int64_t piece,
+                   const std::function<void(int64_t, int64_t)>& part) const;
+  // The pieces of the availability sums and the technique values: a
+  // multiple of 4; tests lower it so that small models are split too.
+  int64_t piece = 16384;
+  // [0..K] with a pool: each product's best users as findbestusers gives
+  // them (their range counted from the product's first user), found during
+  // a redistribution by a second thread ahead of the products' turns.
+  struct foundusers {
+    float value;
+    int32_t at;
+    int32_t end;
+  };
+  array1<foundusers> foundahead;
 
   // The run's pseudo-random numbers, from the start of their sequence.
   randomgenerator random;

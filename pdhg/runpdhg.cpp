@@ -8,7 +8,7 @@
 #include "common/memorylimit.h"
 #include "common/prefetch.h"
 #include "pdhg/levelprogram.h"
-#include "pdhg/workerpool.h"
+#include "common/workerpool.h"
 
 namespace ostrel {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pdhg/pdhg.h"
-#include "pdhg/workerpool.h"
+#include "common/workerpool.h"
 
 namespace ostrel {
 

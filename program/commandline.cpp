@@ -47,6 +47,7 @@ bool readnumber(std::string_view text, double least, double& value) {
 bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std::string& error) {
   cl = commandline();
   std::string firstorderoption;  // the last option of the first-order method given
+  bool threads = false;          // --threads given
   if (!argv.empty()) cl.args.push_back(argv[0]);
   size_t i = 1;
   for (; i < argv.size(); i++) {
@@ -133,7 +134,7 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
     } else if (name == "--write-tables") {
       cl.tablesdir = std::string(value);
     } else if (firstorder) {
-      firstorderoption = std::string(name);
+      if (name != "--threads") firstorderoption = std::string(name);
       double v = 0.0;
       if (name == "--gap") {
         if (!readnumber(value, 0.0, v)) {
@@ -155,6 +156,7 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
           return false;
         }
         cl.pdhg.limits.threads = static_cast<int>(v);
+        threads = true;
       } else {
         if (!readnumber(value, 0.0, v) || !(v > 0.0)) {
           error = "ostrel: option '--seconds' takes a number above 0, not " + quoted(value);
@@ -168,6 +170,10 @@ bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std
   }
   if (!firstorderoption.empty() && cl.optimiser != optimiserchoice::pdhg) {
     error = "ostrel: option " + quoted(firstorderoption) + " needs --optimiser=pdhg";
+    return false;
+  }
+  if (threads && cl.optimiser == optimiserchoice::simplex) {
+    error = "ostrel: option '--threads' needs --optimiser=pdhg, elvards or ostrels";
     return false;
   }
   if (cl.balance == lpbalance::net && cl.optimiser != optimiserchoice::simplex &&
@@ -206,7 +212,7 @@ std::string helptext() {
          "  --gap=G              pdhg: stop at relative gap G (default 1e-6)\n"
          "  --iterations=N       pdhg: stop after N iterations (default 100000)\n"
          "  --seconds=S          pdhg: stop after S seconds (default none)\n"
-         "  --threads=N          pdhg: share the matrix products among N threads\n"
+         "  --threads=N          pdhg and the method: share the work among N threads\n"
          "                       (default: the cores, on models of 250,000 amounts\n"
          "                       or more); the output is the same for any N\n"
          "  --balance=net        with --optimiser=simplex or pdhg: what one technique\n"

@@ -27,8 +27,8 @@ struct commandline {
   bool longtables = false;  // --tables=long: the three paths name long tables (--tables=wide)
   std::string tablesdir;  // --write-tables=DIR: where to write the model as long tables
   // --gap=G, --iterations=N, --seconds=S: when the first-order method
-  // stops; --threads=N: how many threads share its products; only with
-  // --optimiser=pdhg.
+  // stops, only with --optimiser=pdhg; --threads=N: how many threads share
+  // its products or the method's work, not with --optimiser=simplex.
   pdhgrequest pdhg;
   // The program's name, then the arguments after the options.  The table
   // paths are elements 1 to 3, as rf expects; later ones are ignored.
@@ -38,8 +38,9 @@ struct commandline {
 // Reads the options of `argv` (argv[0] is the program's name) into `cl`.
 // Returns false, with one line (no line end) that names the option in
 // `error`, for an unknown option, a missing value, a value not allowed, an
-// option of the first-order method without --optimiser=pdhg, and
-// --balance=net with an optimiser other than simplex.
+// option of the first-order method without --optimiser=pdhg, --threads
+// with --optimiser=simplex, and --balance=net with an optimiser other than
+// simplex.
 bool parsecommandline(const std::vector<std::string>& argv, commandline& cl, std::string& error);
 
 // "usage: ostrel [OPTION]... TECHNIQUES TARGETS RESOURCES" with its line end.

@@ -205,7 +205,8 @@ int planmodel(planningproblem& problem, const modelnames& names, std::string& ou
       if (measure) kept = keepasread(problem, figuresasked);
       const array1<float> stocks = problem.resources;
       ostrelmethod(problem.techniques, problem.targets, problem.resources, problem.multipliers,
-                   problem.intensities, &result);
+                   problem.intensities, &result,
+                   options.pdhg.limits.threads);  // --threads serves the method too
       // The last guard, on the plan as it would be printed.
       checkplan(names, stocks, problem);
       if (methodbounded) lp.valuationbound = methodvaluationbound(methodprogram, problem);

@@ -480,10 +480,12 @@ struct runresult {
 };
 
 runresult runwhole(const planmodel& m, bool plainforms, optimisers inner,
-                   int64_t leastmappedusers = kLeastMappedUsers) {
+                   int64_t leastmappedusers = kLeastMappedUsers, int threads = 0) {
   testrun r(m.outputs, m.inputs, m.targets, m.resources);
   r.run.plainforms = plainforms;
   r.run.leastmappedusers = leastmappedusers;
+  r.run.threads = threads;
+  r.run.piece = 4;  // several pieces even on these small models
   optimiser = inner;
   stepsize = kStartStepsize;
   runresult out;
@@ -519,6 +521,118 @@ TEST(FastPaths, WholeRunsEqualThePlainForms) {
     // Most of these models resolve, so the main loop is compared too.
     EXPECT_GE(planned, 20);
   }
+}
+
+// With threads, the step's sums are shared by ranges and each product's
+// best users are found ahead on a second thread, whether or not it is
+// ahead when the product's turn comes.  Every array must keep the bits one
+// thread gives, step by step on models full of ties, zeros of both signs
+// and non-finite values, and over whole runs.
+TEST(FastPaths, ThreadsGiveTheBitsOfOne) {
+  drawer d(9091);
+  for (int round = 0; round < 4000; round++) {
+    const randommodel model(d, round % 2 == 1, round % 4 >= 2, round % 3 == 2);
+    modelrun one(model), many(model);
+    one.run.threads = 1;
+    many.run.threads = 2 + round % 3;
+    many.run.piece = 4 * (1 + round % 2);
+    for (modelrun* r : {&one, &many}) {
+      r->run.claimheapspace();
+      r->run.index.productmajor = round % 8 < 4;
+      if (r->run.index.productmajor) groupcolumns(r->run.index);
+      if (round % 5 < 2) mapusers(r->run.index, r->run.T(), 1);
+    }
+    ASSERT_GT(many.run.parts(), 1);
+    for (int step = 0; step < 3; step++) {
+      const std::string where = "round " + std::to_string(round) + " step " + std::to_string(step);
+      for (modelrun* r : {&one, &many}) {
+        r->run.computetotalsetc();
+        r->run.lowernonequatedmultipliers();
+        r->run.lowernonequatedintensities();
+        r->run.redistributeresources();
+      }
+      ASSERT_EQ(bitsof(one.intensities), bitsof(many.intensities)) << where;
+      ASSERT_EQ(bitsof(one.multipliers), bitsof(many.multipliers)) << where;
+      ASSERT_EQ(bitsof(one.run.availability), bitsof(many.run.availability)) << where;
+      ASSERT_EQ(bitsof(one.run.equated), bitsof(many.run.equated)) << where;
+      ASSERT_EQ(one.run.availabilitynotnegative, many.run.availabilitynotnegative) << where;
+      one.run.rescaleafterredistribution();
+      many.run.rescaleafterredistribution();
+      ASSERT_EQ(bitsof(one.intensities), bitsof(many.intensities)) << where << " rescale";
+    }
+  }
+  for (optimisers inner : {optimisers::elvards, optimisers::ostrels}) {
+    drawer models(31337);
+    for (int model = 0; model < 30; model++) {
+      const planmodel m(models);
+      const int64_t mapped = model % 2 == 0 ? 1 : kLeastMappedUsers;
+      const runresult one = runwhole(m, false, inner, mapped, 1);
+      for (int threads : {2, 5}) {
+        const runresult many = runwhole(m, false, inner, mapped, threads);
+        const std::string where = "model " + std::to_string(model) + ", " +
+                                  std::to_string(threads) + " threads";
+        ASSERT_EQ(one.failed, many.failed) << where;
+        EXPECT_EQ(one.trys, many.trys) << where;
+        EXPECT_EQ(one.multipliers, many.multipliers) << where;
+        EXPECT_EQ(one.intensities, many.intensities) << where;
+      }
+    }
+  }
+}
+
+// A model large enough that the second thread is mostly ahead of the
+// hand-out, and the ranges of the sums are long: a whole run gives the
+// same bits with one thread and with two.
+TEST(FastPaths, ThreadsGiveTheBitsOfOneOnALargerModel) {
+  const int64_t products = 3000, T = 3600;
+  std::mt19937 rng(2262);
+  static const float magnitudes[] = {0.5f, 1, 0.25f, 0.01f, 0.1f, 0.75f};
+  std::vector<modelentry> entries;
+  for (int32_t t = 1; t <= T; t++) {
+    // Makers upwards by product, so that the totals are shared too: the
+    // first 600 products have two.
+    const int32_t made =
+        static_cast<int32_t>(t <= 1200 ? (t - 1) / 2 : t - 1 - (T - products));
+    std::vector<int32_t> used;
+    for (int i = 0; i < 12; i++) used.push_back(static_cast<int32_t>(rng() % products));
+    used.push_back(made);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    for (int32_t j : used) {
+      if (j == made) {
+        entries.push_back({t, j, 0.0f, 1.0f + static_cast<float>(rng() % 3)});
+      } else {
+        entries.push_back({t, j, magnitudes[rng() % 6], 0.0f});
+      }
+    }
+  }
+  floats targets(products), resources(products);
+  for (int64_t j = 0; j < products; j++) {
+    targets[j] = j == 0 || rng() % 3 != 0 ? 1.0f + static_cast<float>(rng() % 3) : 0.0f;
+    resources[j] = static_cast<float>(50 + rng() % 200);
+  }
+  runresult plans[2];
+  for (int threads : {1, 2}) {
+    testrun r(modelfromentries(T, products, entries), targets, resources);
+    r.run.threads = threads;
+    r.run.piece = 256;
+    optimiser = optimisers::elvards;
+    stepsize = kStartStepsize;
+    runresult& out = plans[threads - 1];
+    try {
+      r.run.indexedmethod();
+      out.trys = r.run.trys;
+    } catch (const initialsearchfailed& e) {
+      out.failed = true;
+      out.trys = e.trys;
+    }
+    out.multipliers = bitsof(r.multipliers);
+    out.intensities = bitsof(r.intensities);
+  }
+  EXPECT_FALSE(plans[0].failed);
+  EXPECT_EQ(plans[0].trys, plans[1].trys);
+  EXPECT_EQ(plans[0].multipliers, plans[1].multipliers);
+  EXPECT_EQ(plans[0].intensities, plans[1].intensities);
 }
 
 }  // namespace

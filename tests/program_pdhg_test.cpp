@@ -119,7 +119,8 @@ TEST(PdhgProgram, OptionsOutOfPlace) {
       {{"--optimiser=pdhg", "--seconds=0"}, "ostrel: option '--seconds' takes a number above 0, not '0'"},
       {{"--optimiser=pdhg", "--threads=0"},
        "ostrel: option '--threads' takes a whole number from 1 to 64, not '0'"},
-      {{"--threads=2", "--optimiser=elvards"}, "ostrel: option '--threads' needs --optimiser=pdhg"},
+      {{"--threads=2", "--optimiser=simplex"},
+       "ostrel: option '--threads' needs --optimiser=pdhg, elvards or ostrels"},
       {{"--optimiser=pdhg", "--seconds"}, "ostrel: option '--seconds' needs a value: --seconds=S"},
   };
   for (const row& r : rows) {

@@ -1,10 +1,11 @@
-// A few threads that share the matrix-vector products of the first-order
-// method: each call splits one task into parts, runs part 0 on the
-// caller's thread and the others on the pool's, and returns when all are
-// done.  A part writes only its own outputs, so results do not depend on
-// how many threads there are or how they are scheduled.
-#ifndef OSTREL_PDHG_WORKERPOOL_H_
-#define OSTREL_PDHG_WORKERPOOL_H_
+// A few threads that share one task at a time (the first-order method's
+// matrix-vector products, the method's sums and its look-ahead): each call
+// splits one task into parts, runs part 0 on the caller's thread and the
+// others on the pool's, and returns when all are done.  A part writes only
+// its own outputs, so results do not depend on how many threads there are
+// or how they are scheduled.
+#ifndef OSTREL_COMMON_WORKERPOOL_H_
+#define OSTREL_COMMON_WORKERPOOL_H_
 
 #include <atomic>
 #include <cstdint>
@@ -41,11 +42,12 @@ class workerpool {
   std::atomic<bool> stopping_{false};
 };
 
-// The default number of threads for the products of a matrix with
-// `entries` entries: 1 below a size at which the hand-over would cost
-// more than it saves, else the machine's cores, at most 8.
+// The default number of threads for work over a matrix with `entries`
+// entries (the first-order method's products, the method's steps): 1 below
+// a size at which the hand-over would cost more than it saves, else the
+// machine's cores, at most 8.
 int defaultthreads(int64_t entries);
 
 }  // namespace ostrel
 
-#endif  // OSTREL_PDHG_WORKERPOOL_H_
+#endif  // OSTREL_COMMON_WORKERPOOL_H_

@@ -1,4 +1,4 @@
-#include "pdhg/workerpool.h"
+#include "common/workerpool.h"
 
 #include <algorithm>
 #include <system_error>
