@@ -479,13 +479,9 @@ struct runresult {
   std::vector<uint32_t> multipliers, intensities;
 };
 
-runresult runwhole(const planmodel& m, bool plainforms, optimisers inner,
-                   int64_t leastmappedusers = kLeastMappedUsers, int threads = 0) {
-  testrun r(m.outputs, m.inputs, m.targets, m.resources);
-  r.run.plainforms = plainforms;
-  r.run.leastmappedusers = leastmappedusers;
-  r.run.threads = threads;
-  r.run.piece = 4;  // several pieces even on these small models
+// Runs the method with `inner` on a test run already set up: the search's
+// outcome and the bits of the plan.
+runresult finishrun(testrun& r, optimisers inner) {
   optimiser = inner;
   stepsize = kStartStepsize;
   runresult out;
@@ -499,6 +495,16 @@ runresult runwhole(const planmodel& m, bool plainforms, optimisers inner,
   out.multipliers = bitsof(r.multipliers);
   out.intensities = bitsof(r.intensities);
   return out;
+}
+
+runresult runwhole(const planmodel& m, bool plainforms, optimisers inner,
+                   int64_t leastmappedusers = kLeastMappedUsers, int threads = 0) {
+  testrun r(m.outputs, m.inputs, m.targets, m.resources);
+  r.run.plainforms = plainforms;
+  r.run.leastmappedusers = leastmappedusers;
+  r.run.threads = threads;
+  r.run.piece = 4;  // several pieces even on these small models
+  return finishrun(r, inner);
 }
 
 TEST(FastPaths, WholeRunsEqualThePlainForms) {
@@ -616,18 +622,7 @@ TEST(FastPaths, ThreadsGiveTheBitsOfOneOnALargerModel) {
     testrun r(modelfromentries(T, products, entries), targets, resources);
     r.run.threads = threads;
     r.run.piece = 256;
-    optimiser = optimisers::elvards;
-    stepsize = kStartStepsize;
-    runresult& out = plans[threads - 1];
-    try {
-      r.run.indexedmethod();
-      out.trys = r.run.trys;
-    } catch (const initialsearchfailed& e) {
-      out.failed = true;
-      out.trys = e.trys;
-    }
-    out.multipliers = bitsof(r.multipliers);
-    out.intensities = bitsof(r.intensities);
+    plans[threads - 1] = finishrun(r, optimisers::elvards);
   }
   EXPECT_FALSE(plans[0].failed);
   EXPECT_EQ(plans[0].trys, plans[1].trys);
