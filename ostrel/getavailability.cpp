@@ -10,16 +10,12 @@ namespace ostrel {
 
 void runstate::getavailability() {
   sumavailability();
-  // Every part's answer is one "and" of its own: shared alike by the threads.
   const float* a = availability.data();
-  std::vector<uint8_t> notnegative(static_cast<size_t>(parts()), 1);
-  shareranges(0, availability.size(), [&](int64_t from, int64_t to, int p) {
+  availabilitynotnegative = everyrange(0, availability.size(), [&](int64_t from, int64_t to) {
     bool none = true;
     for (int64_t j = from; j < to; j++) none = none && !(a[j] < 0.0f);
-    notnegative[static_cast<size_t>(p)] = none;
+    return none;
   });
-  availabilitynotnegative = true;
-  for (uint8_t none : notnegative) availabilitynotnegative = availabilitynotnegative && none != 0;
 }
 
 void runstate::sumavailability() {

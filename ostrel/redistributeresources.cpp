@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <vector>
 
 #include "ostrel/float4.h"
 #include "common/prefetch.h"
@@ -415,14 +414,11 @@ void findusersahead(runstate& run, std::atomic<int64_t>& ready, const std::atomi
 void runstate::computetechniquevalues() {
   const int64_t n = K() + 1;
   const auto m = multipliers.unchecked<0>();
-  std::vector<uint8_t> finites(static_cast<size_t>(parts()), 1);
-  shareranges(0, n, [&](int64_t from, int64_t to, int p) {
-    bool finite = true;
-    for (int64_t j = from; j < to; j++) finite = finite && std::isfinite(m[j]);
-    finites[static_cast<size_t>(p)] = finite;
+  const bool finite = everyrange(0, n, [&](int64_t from, int64_t to) {
+    bool all = true;
+    for (int64_t j = from; j < to; j++) all = all && std::isfinite(m[j]);
+    return all;
   });
-  bool finite = true;
-  for (uint8_t f : finites) finite = finite && f != 0;
 
   const auto value = techniquevalues.unchecked<1>();
   const auto ostart = index.outputstart.unchecked<1>();

@@ -29,25 +29,20 @@ constexpr double kLeastUse = 1e-6;
 
 bool runstate::availabilityisbounded() const {
   if (!availabilitynotnegative || !index.negativeinputs || !index.finiteinputs) return false;
-  // Finite and 0 or above: not NaN, and at most the largest float.  Each
-  // part ands its own range.
+  // Finite and 0 or above: not NaN, and at most the largest float.
   const float* x = intensities.data();
   const float* r = resources.data();
-  std::vector<uint8_t> parts(static_cast<size_t>(this->parts()), 1);
-  shareranges(0, std::max(intensities.size(), resources.size()),
-              [&](int64_t from, int64_t to, int p) {
-                bool bounded = true;
-                for (int64_t t = from; t < std::min(to, intensities.size()); t++) {
-                  bounded &= x[t] >= 0.0f && x[t] <= kLargestFloat;
-                }
-                for (int64_t j = from; j < std::min(to, resources.size()); j++) {
-                  bounded &= std::fabs(r[j]) <= kLargestFloat;
-                }
-                parts[static_cast<size_t>(p)] = bounded;
-              });
-  bool bounded = true;
-  for (uint8_t b : parts) bounded &= b != 0;
-  return bounded;
+  return everyrange(0, std::max(intensities.size(), resources.size()),
+                    [&](int64_t from, int64_t to) {
+                      bool bounded = true;
+                      for (int64_t t = from; t < std::min(to, intensities.size()); t++) {
+                        bounded &= x[t] >= 0.0f && x[t] <= kLargestFloat;
+                      }
+                      for (int64_t j = from; j < std::min(to, resources.size()); j++) {
+                        bounded &= std::fabs(r[j]) <= kLargestFloat;
+                      }
+                      return bounded;
+                    });
 }
 
 // rescaleall's factor is the least of the ratios r / (r - a) of stock to
@@ -87,15 +82,12 @@ void runstate::rescaleafterredistribution() {
     return rescaleallentries();
   }
   const auto x = intensities.unchecked<1>();
-  std::vector<uint8_t> finites(static_cast<size_t>(parts()), 1);
-  shareranges(1, T() + 1, [&](int64_t from, int64_t to, int p) {
-    bool finite = true;
-    for (int64_t t = from; t < to; t++) finite = finite && std::isfinite(x[t]);
-    finites[static_cast<size_t>(p)] = finite;
+  const bool finite = everyrange(1, T() + 1, [&](int64_t from, int64_t to) {
+    bool all = true;
+    for (int64_t t = from; t < to; t++) all = all && std::isfinite(x[t]);
+    return all;
   });
-  for (uint8_t f : finites) {
-    if (f == 0) return rescaleallentries();
-  }
+  if (!finite) return rescaleallentries();
   const auto a = availability.unchecked<0>();
   const auto r = resources.unchecked<0>();
   const auto start = index.columnstart.unchecked<0>();

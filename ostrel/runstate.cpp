@@ -134,6 +134,13 @@ void runstate::sharepieces(int64_t from, int64_t to, int64_t piece,
   });
 }
 
+bool runstate::everyrange(int64_t from, int64_t to,
+                          const std::function<bool(int64_t, int64_t)>& part) const {
+  std::vector<uint8_t> answers(static_cast<size_t>(parts()), 1);
+  shareranges(from, to, [&](int64_t lo, int64_t hi, int p) { answers[static_cast<size_t>(p)] = part(lo, hi); });
+  return std::all_of(answers.begin(), answers.end(), [](uint8_t a) { return a != 0; });
+}
+
 int64_t runstate::findfirstinput() const {
   // The lowest product with an input above 0 in any technique.  A zero is
   // never above 0, nor is the rescaled zero (a zero or NaN), so only the

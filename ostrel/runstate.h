@@ -455,6 +455,11 @@ class runstate {
   // part does not throw.
   void sharepieces(int64_t from, int64_t to, int64_t piece,
                    const std::function<void(int64_t, int64_t)>& part) const;
+  // Whether part(lo, hi) holds for every range that shareranges cuts
+  // [from, to) into: each range is tested, then the answers are and-ed.
+  // REQUIRES: part does not throw.
+  bool everyrange(int64_t from, int64_t to,
+                  const std::function<bool(int64_t, int64_t)>& part) const;
   // The pieces of the availability sums and the technique values: a
   // multiple of 4; tests lower it so that small models are split too.
   int64_t piece = 16384;
