@@ -1,11 +1,12 @@
 // The driver of a run: the search for initial multipliers, the main loop of
 // the inner optimiser and the final scaling to the stocks.
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/progress.h"
+#include "ostrel/cyclefinder.h"
 #include "ostrel/ostrel.h"
 #include "ostrel/runstate.h"
 
@@ -29,13 +30,11 @@ void runstate::initialsearch() {
   // Once the step size is so small that every raise factor is exactly 1, an
   // attempt is a function of the multipliers alone.  When they come back to
   // a value they had, the attempts since then repeat unresolved until the
-  // limit: whole rounds of that cycle are skipped (Brent's cycle finding),
-  // and the attempts that remain run as usual, so the failure reports what
-  // the last attempt gives.  Without this, a model that cannot resolve runs
-  // 10000 x T attempts, hours for a few hundred techniques.
-  std::vector<float> seen;
-  int64_t seenat = 0;
-  int64_t round = 1;
+  // limit: whole rounds of that cycle are skipped, and the attempts that
+  // remain run as usual, so the failure reports what the last attempt
+  // gives.  Without this, a model that cannot resolve runs 10000 x T
+  // attempts, hours for a few hundred techniques.
+  cyclefinder cycles;
   bool skipped = false;
   // A product with a target above 0 that is no technique's product never
   // gets a total above 0, since an attempt writes totals only at the
@@ -60,17 +59,13 @@ void runstate::initialsearch() {
       throw initialsearchfailed(trys, starvedproducts(), !nomaker);
     }
     if (!shortcuts || resolved || skipped || !raisesnothing(stepsize)) continue;
-    const size_t n = static_cast<size_t>(multipliers.size());
-    if (!seen.empty() && std::memcmp(seen.data(), multipliers.data(), n * sizeof(float)) == 0) {
-      const int64_t cycle = trys - seenat;
+    const int64_t cycle =
+        cycles.next(multipliers.data(), static_cast<size_t>(multipliers.size()), trys);
+    if (cycle > 0) {
       // The attempt that makes trys exceed the limit must still run.
       const int64_t last = static_cast<int64_t>(mostattempts);
       trys += (last - trys) / cycle * cycle;
       skipped = true;
-    } else if (seen.empty() || trys - seenat == round) {
-      if (!seen.empty()) round *= 2;
-      seen.assign(multipliers.data(), multipliers.data() + n);
-      seenat = trys;
     }
   }
   handout = handoutrecord{};
@@ -87,6 +82,12 @@ std::vector<int64_t> runstate::targetswithoutmaker() const {
 }
 
 
+namespace {
+// After this many records in a row that served no attempt, one hand-out in
+// 2^kMostRecordMisses is recorded.
+constexpr int kMostRecordMisses = 6;
+}  // namespace
+
 bool runstate::raisesnothing(float step) {
   for (int draw = 0; draw <= 7; draw++) {
     if (raisefactor(step, draw) != 1.0f) return false;
@@ -101,8 +102,25 @@ void runstate::initialattempt() {
   // the next ones.
   const bool renormalisesonly = raisesnothing(stepsize);
   if (!renormalisesonly) handout.kept = false;
-  if (!(renormalisesonly && reusehandout())) {
-    handout.recording = renormalisesonly && reusehandouts && !plainforms;
+  const bool offered = renormalisesonly && handout.kept;
+  const bool reused = renormalisesonly && reusehandout();
+  if (offered) {
+    // Where the values keep parting and meeting, every hand-out differs
+    // from the one before and no record serves: then records are made
+    // only now and then.  Whether a record is made changes no result.
+    if (reused) {
+      handout.served++;
+      handout.misses = 0;
+    } else if (handout.served == 0) {
+      handout.misses = std::min(handout.misses + 1, kMostRecordMisses);
+      handout.wait = (int64_t{1} << handout.misses) - 1;
+    }
+  }
+  if (!reused) {
+    const bool waiting = handout.wait > 0;
+    if (waiting) handout.wait--;
+    handout.recording = renormalisesonly && reusehandouts && !plainforms && !waiting;
+    handout.served = 0;
     handout.products.clear();
     handout.raisedstart.clear();
     handout.raised.clear();

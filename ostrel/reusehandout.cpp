@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ostrel/runstate.h"
 
@@ -124,7 +126,11 @@ void runstate::keephandout() {
   const size_t handedout = handout.products.size();
   handout.raisedstart.push_back(static_cast<int64_t>(handout.raised.size()));
   handout.gap.assign(handedout, HUGE_VAL);
-  handout.bygap.clear();
+  // reusehandout looks at the gaps below its threshold, which stays below
+  // this while the drift is below kMostDrift: no larger gap is ever looked
+  // at, and none is listed.
+  const double looked = (1.0 + 2.0 * kMostDrift) * (1.0 + kGapSlack);
+  std::vector<std::pair<double, int32_t>> near;
   for (size_t i = 0; i < handedout; i++) {
     const int64_t first = handout.raisedstart[i];
     if (handout.raisedstart[i + 1] - first != 1) {
@@ -138,11 +144,13 @@ void runstate::keephandout() {
       }
       if (other > 0.0) handout.gap[i] = static_cast<double>(value[b]) / other;
     }
-    if (handout.gap[i] < HUGE_VAL) handout.bygap.push_back(static_cast<int32_t>(i));
+    if (handout.gap[i] < looked) near.emplace_back(handout.gap[i], static_cast<int32_t>(i));
   }
-  std::sort(handout.bygap.begin(), handout.bygap.end(), [this](int32_t a, int32_t b) {
-    return handout.gap[static_cast<size_t>(a)] < handout.gap[static_cast<size_t>(b)];
-  });
+  // Equal gaps may come in any order: a record serves only when every gap
+  // looked at passes.
+  std::sort(near.begin(), near.end());
+  handout.bygap.clear();
+  for (const auto& [gap, i] : near) handout.bygap.push_back(i);
   handout.intensities.assign(intensities.data(), intensities.data() + intensities.size());
   handout.availability.assign(availability.data(), availability.data() + availability.size());
   handout.last = lastredistribution;

@@ -401,7 +401,8 @@ class runstate {
     std::vector<int32_t> raised;
     // Per products[i]: the value of the one technique raised over the
     // greatest value of the product's other users (+inf with none, 1 when
-    // several were raised); bygap lists the i with a finite gap, gaps upwards.
+    // several were raised); bygap lists the i whose gap reusehandout may look
+    // at (below 1.5 and a little), gaps upwards.
     std::vector<double> gap;
     std::vector<int32_t> bygap;
     // Four times what summing a technique's value may err by, relatively.
@@ -410,6 +411,13 @@ class runstate {
     std::vector<float> intensities, availability;
     redistributionrecord last;
     bool notnegative = false;
+    // How many attempts this record has served.  A record that served none
+    // is a miss; after `misses` in a row, `wait` hand-outs go unrecorded
+    // (2^misses - 1, misses at most kMostRecordMisses), since recording and
+    // keeping a record costs about half a hand-out.
+    int64_t served = 0;
+    int misses = 0;
+    int64_t wait = 0;
     void beginproduct(int64_t k) {
       raisedstart.push_back(static_cast<int64_t>(raised.size()));
       products.push_back(static_cast<int32_t>(k));

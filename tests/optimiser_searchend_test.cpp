@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "optimiser_model.h"
+#include "ostrel/cyclefinder.h"
 #include "ostrel/ostrel.h"
 
 namespace ostrel {
@@ -91,6 +92,35 @@ TEST(InitialSearchEnd, SameCountAndMessageAsEveryAttempt) {
             << e.what << ": product " << j;
       }
     }
+  }
+}
+
+// A sequence of states that runs through `tail` distinct states, then
+// repeats `period` states for ever, numbered from 100.  The cycle is found
+// soon after it begins, whatever the tail's length, with its true period.
+TEST(InitialSearchEnd, CycleFoundSoonAfterItBegins) {
+  struct example {
+    int64_t tail, period;
+  } examples[] = {{0, 1}, {1, 1}, {5000, 1}, {5000, 2}, {3000, 39}, {700, 26}, {10, 1000}};
+  for (const example& e : examples) {
+    cyclefinder finder;
+    int64_t found = 0, at = 0;
+    for (int64_t i = 0; found == 0 && i < e.tail + 10 * e.period + 10; i++) {
+      // Distinct in the tail; in the cycle, the state of i - tail mod period.
+      const float step = i < e.tail ? static_cast<float>(i)
+                                    : static_cast<float>(-1 - (i - e.tail) % e.period);
+      const float state[5] = {step, 0.5f, -0.0f, step * 3.0f, 1.0f};
+      at = 100 + i;
+      found = finder.next(state, 5, at);
+    }
+    EXPECT_EQ(found, e.period) << e.tail << " then " << e.period;
+    EXPECT_LE(at - 100, e.tail + 2 * e.period) << e.tail << " then " << e.period;
+  }
+  // States that never repeat are never taken for a cycle.
+  cyclefinder finder;
+  for (int64_t i = 0; i < 20000; i++) {
+    const float state[3] = {static_cast<float>(i % 137), static_cast<float>(i / 137), 2.0f};
+    ASSERT_EQ(finder.next(state, 3, i), 0) << i;
   }
 }
 
