@@ -68,8 +68,13 @@ void runstate::renormalisemultipliers() {
   float n = static_cast<float>(K() + 1);
   // Summed downwards from the highest product, each term divided first.
   float mean = 0.0f;
-  for (int64_t j = multipliers.hi(); j >= 0; j--) {
-    mean = multipliers[j] / n + mean;
+  if (sizedforranges()) {
+    const float* m = multipliers.data();
+    for (int64_t j = K(); j >= 0; j--) mean = m[j] / n + mean;
+  } else {
+    for (int64_t j = multipliers.hi(); j >= 0; j--) {
+      mean = multipliers[j] / n + mean;
+    }
   }
   if (!sizedforranges()) {
     for (int64_t j = 0; j <= multipliers.hi(); j++) {

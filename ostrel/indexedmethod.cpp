@@ -129,10 +129,25 @@ void runstate::initialattempt() {
   }
   // Each total is weighted by its product's multiplier, formed left to right.
   totals.fill(0.0f);
-  for (int64_t t = 1; t <= T(); t++) {
-    int64_t o = outputindex[t];
-    float term = mainoutputs[t] * intensities[t] * multipliers[o];
-    totals[o] = term + totals[o];
+  if (sizedforranges()) {
+    // The same sums through unchecked views: claimheapspace read every
+    // technique's output at outputindex[t], so each is a product 0..K.
+    const auto o = outputindex.unchecked<1>();
+    const auto main = mainoutputs.unchecked<1>();
+    const auto x = intensities.unchecked<1>();
+    const float* m = multipliers.data();
+    float* total = totals.data();
+    for (int64_t t = 1; t <= T(); t++) {
+      const int64_t j = o[t];
+      const float term = main[t] * x[t] * m[j];
+      total[j] = term + total[j];
+    }
+  } else {
+    for (int64_t t = 1; t <= T(); t++) {
+      int64_t o = outputindex[t];
+      float term = mainoutputs[t] * intensities[t] * multipliers[o];
+      totals[o] = term + totals[o];
+    }
   }
   if (!somepositivetargetsstillzero()) {
     resolved = true;
@@ -148,6 +163,18 @@ float runstate::raisefactor(float step, int draw) {
 
 void runstate::raisestarvedmultipliers() {
   // Products upwards: the order decides which draw each product gets.
+  if (targets.lo() == 0 && targets.size() == K() + 1 && sizedforranges()) {
+    const float* target = targets.data();
+    const float* total = totals.data();
+    float* m = multipliers.data();
+    for (int64_t j = 0; j <= K(); j++) {
+      if (target[j] > 0.0f && !(total[j] > 0.0f)) {
+        int draw = random.next() & 7;
+        m[j] = m[j] * raisefactor(stepsize, draw);
+      }
+    }
+    return;
+  }
   for (int64_t j = 0; j <= K(); j++) {
     if (targets[j] > 0.0f && !(totals[j] > 0.0f)) {
       int draw = random.next() & 7;
@@ -242,6 +269,14 @@ std::vector<int64_t> runstate::starvedproducts() const {
 }
 
 bool runstate::somepositivetargetsstillzero() const {
+  if (targets.lo() == 0 && targets.size() == K() + 1 && totals.size() == K() + 1) {
+    // Whether any product passes, which the scan's direction cannot change.
+    const float* target = targets.data();
+    const float* total = totals.data();
+    bool found = false;
+    for (int64_t j = K(); j >= 0; j--) found |= target[j] > 0.0f && !(total[j] > 0.0f);
+    return found;
+  }
   bool found = false;
   // A NaN total counts as not above 0.
   for (int64_t j = targets.hi(); j >= 0; j--) {

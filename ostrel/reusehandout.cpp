@@ -25,14 +25,21 @@ constexpr double kGapSlack = 1e-12;
 
 bool inrange(float x) { return x >= kLeastInRange && x <= kMostInRange; }
 
-// Every multiplier in range and every technique's value above 0 and finite.
-bool valuesinrange(const array1<float>& multipliers, const array1<float>& values) {
-  bool ok = true;
-  const float* m = multipliers.data();
-  for (int64_t j = 0; j < multipliers.size(); j++) ok &= inrange(m[j]);
-  const float* v = values.data();
-  for (int64_t t = 0; t < values.size(); t++) ok &= v[t] > 0.0f && v[t] <= kLargestFloat;
-  return ok;
+// Every multiplier of the run in range and every technique's value above 0
+// and finite, the ranges tested on the run's threads.
+bool valuesinrange(const runstate& run) {
+  const float* m = run.multipliers.data();
+  const float* v = run.techniquevalues.data();
+  return run.everyrange(0, run.multipliers.size(), [m](int64_t from, int64_t to) {
+           bool ok = true;
+           for (int64_t j = from; j < to; j++) ok &= inrange(m[j]);
+           return ok;
+         }) &&
+         run.everyrange(0, run.techniquevalues.size(), [v](int64_t from, int64_t to) {
+           bool ok = true;
+           for (int64_t t = from; t < to; t++) ok &= v[t] > 0.0f && v[t] <= kLargestFloat;
+           return ok;
+         });
 }
 
 }  // namespace
@@ -64,7 +71,7 @@ bool runstate::reusehandout() {
   const double age = static_cast<double>(trys - handout.attempt);
   const double drift = 2.0 * age * kUnitRoundoff + handout.rounding;
   computetechniquevalues();
-  if (!(drift < kMostDrift) || !valuesinrange(multipliers, techniquevalues)) {
+  if (!(drift < kMostDrift) || !valuesinrange(*this)) {
     handout.kept = false;
     return false;
   }
@@ -108,7 +115,7 @@ void runstate::keephandout() {
   const bool recorded = handout.recording;
   handout.recording = false;
   handout.kept = false;
-  if (!recorded || !valuesinrange(multipliers, techniquevalues)) return;
+  if (!recorded || !valuesinrange(*this)) return;
   const auto ostart = index.outputstart.unchecked<1>();
   const auto ocoefficients = index.outputcoefficients.unchecked<0>();
   int64_t terms = 0;
