@@ -276,10 +276,22 @@ struct scaledprogram {
 // once the iterations since the last restart are 0.36 of all.  At each, the
 // primal weight moves halfway, in logarithm, to the ratio of how far the
 // dual and the primal moved since the last restart.
+//
+// When the primal's optimal set is large (under the net balance most
+// techniques are free once the level is reached), the primal drifts along
+// it while the dual settles: that ratio then falls restart after restart,
+// the dual's steps shrink with it, and the iterate stalls at a small
+// primal infeasibility that only the dual could remove.  So once the ratio
+// falls below 1/100 of the point's own ratio |y| / |z|, the primal's move
+// is measured by what it changes, |K dz|, which drift along the optimal
+// set leaves small; and the ratio is kept within 10^4 of |y| / |z| either
+// way.
 constexpr double kSufficientDecay = 0.2;
 constexpr double kNecessaryDecay = 0.8;
 constexpr double kArtificialShare = 0.36;
 constexpr double kWeightSmoothing = 0.5;
+constexpr double kDriftRatio = 1e-2;
+constexpr double kWeightRange = 1e4;
 
 // The primal half of a step: next.z from cur, and the squared length of
 // the move.  With `add`, the sum of iterates takes cur.z at `weight` in
@@ -368,7 +380,7 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
   // the newest iterate's weight is added on the next step's pass over it.
   std::vector<double> sumz(n, 0.0), sumy(m, 0.0);
   double weights = 0.0, pending = 0.0;
-  std::vector<double> lastz = cur.z, lasty = cur.y;
+  std::vector<double> lastz = cur.z, lasty = cur.y, lastkz = cur.kz;
   double lastkkt = sp.kkt(cur).error(omega);
   double previouscandidate = std::numeric_limits<double>::infinity();
   int64_t sincerestart = 0;
@@ -477,11 +489,22 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
     const double dz = std::sqrt(distancesquared(cur.z, lastz));
     const double dy = std::sqrt(distancesquared(cur.y, lasty));
     if (dz > 1e-10 && dy > 1e-10) {
-      omega = std::exp(kWeightSmoothing * std::log(dy / dz) +
+      double ratio = dy / dz;
+      const double zsize = std::sqrt(dot(cur.z, cur.z)), ysize = std::sqrt(dot(cur.y, cur.y));
+      if (zsize > 1e-10 && ysize > 1e-10) {
+        const double own = ysize / zsize;
+        if (ratio < kDriftRatio * own) {
+          const double kdz = std::sqrt(distancesquared(cur.kz, lastkz));
+          if (kdz > 1e-10) ratio = dy / kdz;
+        }
+        ratio = std::clamp(ratio, own / kWeightRange, own * kWeightRange);
+      }
+      omega = std::exp(kWeightSmoothing * std::log(ratio) +
                        (1.0 - kWeightSmoothing) * std::log(omega));
     }
     lastz = cur.z;
     lasty = cur.y;
+    lastkz = cur.kz;
     lastkkt = sp.kkt(cur).error(omega);
     previouscandidate = std::numeric_limits<double>::infinity();
     sincerestart = 0;
