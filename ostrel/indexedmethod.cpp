@@ -96,7 +96,6 @@ bool runstate::raisesnothing(float step) {
 }
 
 void runstate::initialattempt() {
-  intensities.fill(0.0f);
   // With every raise factor exactly 1 an attempt changes the multipliers
   // only by renormalising them: the hand-out of one such attempt may serve
   // the next ones.
@@ -117,6 +116,7 @@ void runstate::initialattempt() {
     }
   }
   if (!reused) {
+    intensities.fill(0.0f);  // a reused hand-out brings its own
     const bool waiting = handout.wait > 0;
     if (waiting) handout.wait--;
     handout.recording = renormalisesonly && reusehandouts && !plainforms && !waiting;
@@ -149,7 +149,15 @@ void runstate::initialattempt() {
       totals[o] = term + totals[o];
     }
   }
-  if (!somepositivetargetsstillzero()) {
+  if (targets.lo() == 0 && targets.size() == K() + 1) {
+    // Over the same products, raising the starved ones tells whether there
+    // are any.
+    if (raisestarvedmultipliers()) {
+      renormalisemultipliers();
+    } else {
+      resolved = true;
+    }
+  } else if (!somepositivetargetsstillzero()) {
     resolved = true;
   } else {
     raisestarvedmultipliers();
@@ -161,8 +169,9 @@ float runstate::raisefactor(float step, int draw) {
   return ((step * static_cast<float>(draw)) / 8.0f + 1.0f) + step;
 }
 
-void runstate::raisestarvedmultipliers() {
+bool runstate::raisestarvedmultipliers() {
   // Products upwards: the order decides which draw each product gets.
+  bool raised = false;
   if (targets.lo() == 0 && targets.size() == K() + 1 && sizedforranges()) {
     const float* target = targets.data();
     const float* total = totals.data();
@@ -171,16 +180,19 @@ void runstate::raisestarvedmultipliers() {
       if (target[j] > 0.0f && !(total[j] > 0.0f)) {
         int draw = random.next() & 7;
         m[j] = m[j] * raisefactor(stepsize, draw);
+        raised = true;
       }
     }
-    return;
+    return raised;
   }
   for (int64_t j = 0; j <= K(); j++) {
     if (targets[j] > 0.0f && !(totals[j] > 0.0f)) {
       int draw = random.next() & 7;
       multipliers[j] = multipliers[j] * raisefactor(stepsize, draw);
+      raised = true;
     }
   }
+  return raised;
 }
 
 void runstate::mainloop() {

@@ -84,8 +84,8 @@ class runstate {
   void initialattempt();
   // Multiplies the multiplier of every product with a positive target and a
   // total not above 0 by raisefactor, one draw of `random` each, products
-  // upwards.
-  void raisestarvedmultipliers();
+  // upwards; returns whether there was any.
+  bool raisestarvedmultipliers();
   // The factor a starved multiplier is raised by for the low three bits
   // (0..7) of a draw.
   static float raisefactor(float stepsize, int draw);
