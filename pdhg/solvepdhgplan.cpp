@@ -37,6 +37,7 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
   std::vector<float> prices(static_cast<size_t>(lp.rows()));
   array1<float> plan;
   const mainmakers makers = findmainmakers(lp);
+  const std::vector<int32_t> mainoutput = lp.net ? findmainoutputs(lp) : std::vector<int32_t>();
   const std::vector<double> most = lp.net ? std::vector<double>() : mostoftechniques(lp);
   double checkseconds = 0.0;
   // The threads, chosen once for the products and the checks.  The bound
@@ -58,6 +59,7 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
       for (int64_t r = 0; r < lp.rows(); r++) {
         prices[static_cast<size_t>(r)] = static_cast<float>(it.y[static_cast<size_t>(r)] / weight);
       }
+      if (lp.net) repairnetprices(lp, mainoutput, prices);
       const pricebound b = lp.net ? boundfromnetprices(lp, prices) : boundfromprices(lp, prices, most);
       if (b.upper < best.upper) {
         best = b;
