@@ -59,11 +59,18 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
       for (int64_t r = 0; r < lp.rows(); r++) {
         prices[static_cast<size_t>(r)] = static_cast<float>(it.y[static_cast<size_t>(r)] / weight);
       }
-      if (lp.net) repairnetprices(lp, mainoutput, prices);
-      const pricebound b = lp.net ? boundfromnetprices(lp, prices) : boundfromprices(lp, prices, most);
-      if (b.upper < best.upper) {
-        best = b;
-        bestprices = prices;
+      auto keep = [&](const pricebound& b) {
+        if (b.upper < best.upper) {
+          best = b;
+          bestprices = prices;
+        }
+      };
+      keep(lp.net ? boundfromnetprices(lp, prices) : boundfromprices(lp, prices, most));
+      // Under the net balance the prices with fewer techniques profiting
+      // too: tighter near the optimum, looser (even nothing) far from it.
+      if (lp.net) {
+        repairnetprices(lp, mainoutput, prices);
+        keep(boundfromnetprices(lp, prices));
       }
     };
     std::jthread boundthread;  // joined on the way out, whatever is thrown
