@@ -34,7 +34,8 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
   pricebound best;
   best.upper = std::numeric_limits<double>::infinity();
 
-  std::vector<float> prices(static_cast<size_t>(lp.rows()));
+  std::vector<float> prices(static_cast<size_t>(lp.rows())), ownprices;
+  bool loweredwon = false;
   array1<float> plan;
   const mainmakers makers = findmainmakers(lp);
   const std::vector<int32_t> mainoutput = lp.net ? findmainoutputs(lp) : std::vector<int32_t>();
@@ -60,16 +61,25 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
         prices[static_cast<size_t>(r)] = static_cast<float>(it.y[static_cast<size_t>(r)] / weight);
       }
       auto keep = [&](const pricebound& b) {
-        if (b.upper < best.upper) {
-          best = b;
-          bestprices = prices;
-        }
+        if (!(b.upper < best.upper)) return false;
+        best = b;
+        bestprices = prices;
+        return true;
       };
-      keep(lp.net ? boundfromnetprices(lp, prices) : boundfromprices(lp, prices, most));
-      // Under the net balance the prices with fewer techniques profiting
-      // too: tighter near the optimum, looser (even nothing) far from it.
-      if (lp.net) {
-        repairnetprices(lp, mainoutput, prices);
+      if (!lp.net) {
+        keep(boundfromprices(lp, prices, most));
+        return;
+      }
+      // Under the net balance the prices are first lowered so that fewer
+      // techniques profit: tighter near the optimum, looser (even nothing)
+      // far from it.  So the iterate's own prices are tried as well until
+      // the lowered ones have given the best bound once.
+      std::vector<float>& own = ownprices;
+      if (!loweredwon) own = prices;
+      repairnetprices(lp, mainoutput, prices);
+      if (keep(boundfromnetprices(lp, prices))) loweredwon = true;
+      if (!loweredwon) {
+        prices.swap(own);
         keep(boundfromnetprices(lp, prices));
       }
     };
