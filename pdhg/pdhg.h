@@ -101,6 +101,19 @@ pricebound boundfromprices(const planninglp& lp, const std::vector<float>& price
 // row; negatives count as 0) give, k being the capping rows' raise.
 pricebound boundfromnetprices(const planninglp& lp, const std::vector<float>& prices);
 
+// Per technique of `lp` (net balance): the balance row of its largest
+// net output, -1 when it makes nothing net.
+std::vector<int32_t> findmainoutputs(const planninglp& lp);
+
+// Under the net balance: lowers `prices` (one per balance row; negatives
+// to 0) so that fewer techniques profit at them.  A few rounds: in each,
+// every technique that profits lowers the price of its main output until
+// it would not (to a float, not below 0), a row taking the lowest any of
+// its makers asks; a lower price raises its users' profits, hence the
+// rounds.  Any prices give a valid bound: this only makes it tighter.
+void repairnetprices(const planninglp& lp, const std::vector<int32_t>& mainoutput,
+                     std::vector<float>& prices);
+
 // The least of the bounds that a single target row gives with no prices:
 // L <= (sum_t out_rt most_t) / target_r, when every technique that makes
 // the product is capped.  It proves a level of 0 where a target product

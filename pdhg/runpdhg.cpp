@@ -16,16 +16,20 @@ namespace {
 
 // The sum of value[e] v[index[e]] over entries from .. to-1, in four
 // running sums (entries 4i, 4i+1, 4i+2, 4i+3 from `from`), added pairwise
-// at the end: four chains of additions in flight instead of one.  Each
-// entry also asks for the element of v that entry e + kAhead reads, when
-// that entry is below `end`: the reads of v are scattered, and a row or a
-// column is too short for the processor to run far enough ahead alone.
+// at the end: four chains of additions in flight instead of one.  With
+// `ahead`, each entry also asks for the element of v that entry e + kAhead
+// reads, when that entry is below `end`: the reads of v are scattered,
+// and a row or a column is too short for the processor to run far enough
+// ahead alone.  A vector that fits a core's cache needs no asking, which
+// costs a load an entry; the sum is the same either way.
 constexpr int64_t kAhead = 48;
+constexpr size_t kAheadFrom = size_t{1} << 17;  // elements of v, 1 MiB in double
+template <bool ahead>
 inline double sparsedot(int64_t from, int64_t to, int64_t end, const int32_t* index,
                         const float* value, const double* v) {
   double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
   int64_t e = from;
-  if (to + kAhead <= end) {
+  if (ahead && to + kAhead <= end) {
     for (int64_t f = from + kAhead; f < to + kAhead; f++) prefetchread(v + index[f]);
   }
   for (; e + 4 <= to; e += 4) {
@@ -67,19 +71,37 @@ struct scaledmatrix {
 
   // out = K z
   void times(const std::vector<double>& z, std::vector<double>& out) const {
+    if (z.size() < kAheadFrom) {
+      pool->run([&](int p) {
+        for (int64_t i = rowparts[p]; i < rowparts[p + 1]; i++) {
+          out[i] = sparsedot<false>(rowstart[i], rowstart[i + 1], rowstart[m], rowcol.data(),
+                                    rowvalue.data(), z.data());
+        }
+      });
+      return;
+    }
     pool->run([&](int p) {
       for (int64_t i = rowparts[p]; i < rowparts[p + 1]; i++) {
-        out[i] = sparsedot(rowstart[i], rowstart[i + 1], rowstart[m], rowcol.data(),
-                           rowvalue.data(), z.data());
+        out[i] = sparsedot<true>(rowstart[i], rowstart[i + 1], rowstart[m], rowcol.data(),
+                                 rowvalue.data(), z.data());
       }
     });
   }
   // out = K^T y
   void transposetimes(const std::vector<double>& y, std::vector<double>& out) const {
+    if (y.size() < kAheadFrom) {
+      pool->run([&](int p) {
+        for (int64_t j = colparts[p]; j < colparts[p + 1]; j++) {
+          out[j] = sparsedot<false>(colstart[j], colstart[j + 1], colstart[n], colrow.data(),
+                                    colvalue.data(), y.data());
+        }
+      });
+      return;
+    }
     pool->run([&](int p) {
       for (int64_t j = colparts[p]; j < colparts[p + 1]; j++) {
-        out[j] = sparsedot(colstart[j], colstart[j + 1], colstart[n], colrow.data(),
-                           colvalue.data(), y.data());
+        out[j] = sparsedot<true>(colstart[j], colstart[j + 1], colstart[n], colrow.data(),
+                                 colvalue.data(), y.data());
       }
     });
   }

@@ -34,9 +34,11 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
   pricebound best;
   best.upper = std::numeric_limits<double>::infinity();
 
-  std::vector<float> prices(static_cast<size_t>(lp.rows()));
+  std::vector<float> prices(static_cast<size_t>(lp.rows())), ownprices;
+  bool loweredwon = false;
   array1<float> plan;
   const mainmakers makers = findmainmakers(lp);
+  const std::vector<int32_t> mainoutput = lp.net ? findmainoutputs(lp) : std::vector<int32_t>();
   const std::vector<double> most = lp.net ? std::vector<double>() : mostoftechniques(lp);
   double checkseconds = 0.0;
   // The threads, chosen once for the products and the checks.  The bound
@@ -58,10 +60,27 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
       for (int64_t r = 0; r < lp.rows(); r++) {
         prices[static_cast<size_t>(r)] = static_cast<float>(it.y[static_cast<size_t>(r)] / weight);
       }
-      const pricebound b = lp.net ? boundfromnetprices(lp, prices) : boundfromprices(lp, prices, most);
-      if (b.upper < best.upper) {
+      auto keep = [&](const pricebound& b) {
+        if (!(b.upper < best.upper)) return false;
         best = b;
         bestprices = prices;
+        return true;
+      };
+      if (!lp.net) {
+        keep(boundfromprices(lp, prices, most));
+        return;
+      }
+      // Under the net balance the prices are first lowered so that fewer
+      // techniques profit: tighter near the optimum, looser (even nothing)
+      // far from it.  So the iterate's own prices are tried as well until
+      // the lowered ones have given the best bound once.
+      std::vector<float>& own = ownprices;
+      if (!loweredwon) own = prices;
+      repairnetprices(lp, mainoutput, prices);
+      if (keep(boundfromnetprices(lp, prices))) loweredwon = true;
+      if (!loweredwon) {
+        prices.swap(own);
+        keep(boundfromnetprices(lp, prices));
       }
     };
     std::jthread boundthread;  // joined on the way out, whatever is thrown

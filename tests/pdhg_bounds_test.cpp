@@ -279,6 +279,35 @@ TEST(PdhgNetBound, AnyPricesBoundTheOptimum) {
   }
 }
 
+// Lowering the prices of what profitable techniques make proves the
+// optimum from prices that are too high on an output; prices far off
+// (labour free) may lose the weight on bread, which is why the run keeps
+// the better of the two bounds.
+TEST(PdhgNetBound, RepairedPricesProveTheOptimum) {
+  const planninglp lp = bakery();
+  const std::vector<int32_t> mainoutput = findmainoutputs(lp);
+  ASSERT_EQ(mainoutput, (std::vector<int32_t>{1, 0}));
+  struct row {
+    const char* what;
+    std::vector<float> prices;
+    double upper;
+  } rows[] = {
+      {"the optimal prices", {1.0f, 0.5f, 0.5f}, 5.0},
+      {"bread too dear", {1.5f, 0.5f, 0.5f}, 5.0},
+      {"flour too dear", {1.0f, 2.0f, 0.5f}, 5.0},
+      {"negative prices count as 0", {1.0f, -3.0f, 0.5f}, 10.0},
+      {"labour free", {1.0f, 0.5f, 0.0f}, std::numeric_limits<double>::infinity()},
+  };
+  for (const row& r : rows) {
+    std::vector<float> prices = r.prices;
+    repairnetprices(lp, mainoutput, prices);
+    for (float p : prices) EXPECT_GE(p, 0.0f) << r.what;
+    const pricebound b = boundfromnetprices(lp, prices);
+    EXPECT_GE(b.upper, 5.0) << r.what;
+    EXPECT_LE(b.upper, r.upper * (1 + 1e-12)) << r.what;
+  }
+}
+
 // Net plans that overdraw the labour, fall short of flour or run backwards
 // come back within every balance row, at a proven level near the optimum
 // they were near; the run reaches the gap with the optimum between its
