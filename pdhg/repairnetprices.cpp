@@ -1,3 +1,5 @@
+// Lowering the prices of what profitable techniques make, under the net
+// balance, before they bound the optimum.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,7 +23,9 @@ std::vector<int32_t> findmainoutputs(const planninglp& lp) {
   std::vector<int32_t> main(static_cast<size_t>(lp.techniques), -1);
   for (int64_t t = 0; t < lp.techniques; t++) {
     double most = 0.0;
-    for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+    const int32_t first = lp.start[static_cast<size_t>(t)];
+    const int32_t end = lp.start[static_cast<size_t>(t) + 1];
+    for (int32_t e = first; e < end; e++) {
       const double a = lp.entry(static_cast<size_t>(e));
       if (a > most) {
         most = a;
@@ -43,7 +47,9 @@ void repairnetprices(const planninglp& lp, const std::vector<int32_t>& mainoutpu
       const int32_t r = mainoutput[static_cast<size_t>(t)];
       if (r < 0) continue;
       double profit = 0.0, made = 0.0;
-      for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+      const int32_t first = lp.start[static_cast<size_t>(t)];
+      const int32_t end = lp.start[static_cast<size_t>(t) + 1];
+      for (int32_t e = first; e < end; e++) {
         const int32_t row = lp.row[static_cast<size_t>(e)];
         const double a = lp.entry(static_cast<size_t>(e));
         profit += a * prices[static_cast<size_t>(row)];
