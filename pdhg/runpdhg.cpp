@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -71,39 +72,32 @@ struct scaledmatrix {
 
   // out = K z
   void times(const std::vector<double>& z, std::vector<double>& out) const {
-    if (z.size() < kAheadFrom) {
-      pool->run([&](int p) {
-        for (int64_t i = rowparts[p]; i < rowparts[p + 1]; i++) {
-          out[i] = sparsedot<false>(rowstart[i], rowstart[i + 1], rowstart[m], rowcol.data(),
-                                    rowvalue.data(), z.data());
-        }
-      });
-      return;
-    }
-    pool->run([&](int p) {
-      for (int64_t i = rowparts[p]; i < rowparts[p + 1]; i++) {
-        out[i] = sparsedot<true>(rowstart[i], rowstart[i + 1], rowstart[m], rowcol.data(),
-                                 rowvalue.data(), z.data());
-      }
-    });
+    multiply(rowparts, rowstart, rowcol, rowvalue, z, out);
   }
   // out = K^T y
   void transposetimes(const std::vector<double>& y, std::vector<double>& out) const {
-    if (y.size() < kAheadFrom) {
+    multiply(colparts, colstart, colrow, colvalue, y, out);
+  }
+
+  // out[i] = the sum over line i's entries start[i] .. start[i+1]-1 of
+  // value[e] v[index[e]], the lines shared out by `parts`.
+  void multiply(const std::vector<int64_t>& parts, const std::vector<int64_t>& start,
+                const std::vector<int32_t>& index, const std::vector<float>& value,
+                const std::vector<double>& v, std::vector<double>& out) const {
+    const int64_t end = start.back();
+    auto lines = [&](auto ahead) {
       pool->run([&](int p) {
-        for (int64_t j = colparts[p]; j < colparts[p + 1]; j++) {
-          out[j] = sparsedot<false>(colstart[j], colstart[j + 1], colstart[n], colrow.data(),
-                                    colvalue.data(), y.data());
+        for (int64_t i = parts[p]; i < parts[p + 1]; i++) {
+          out[i] = sparsedot<decltype(ahead)::value>(start[i], start[i + 1], end, index.data(),
+                                                     value.data(), v.data());
         }
       });
-      return;
+    };
+    if (v.size() < kAheadFrom) {
+      lines(std::false_type{});
+    } else {
+      lines(std::true_type{});
     }
-    pool->run([&](int p) {
-      for (int64_t j = colparts[p]; j < colparts[p + 1]; j++) {
-        out[j] = sparsedot<true>(colstart[j], colstart[j + 1], colstart[n], colrow.data(),
-                                 colvalue.data(), y.data());
-      }
-    });
   }
 };
 
