@@ -281,14 +281,6 @@ std::vector<int64_t> runstate::starvedproducts() const {
 }
 
 bool runstate::somepositivetargetsstillzero() const {
-  if (targets.lo() == 0 && targets.size() == K() + 1 && totals.size() == K() + 1) {
-    // Whether any product passes, which the scan's direction cannot change.
-    const float* target = targets.data();
-    const float* total = totals.data();
-    bool found = false;
-    for (int64_t j = K(); j >= 0; j--) found |= target[j] > 0.0f && !(total[j] > 0.0f);
-    return found;
-  }
   bool found = false;
   // A NaN total counts as not above 0.
   for (int64_t j = targets.hi(); j >= 0; j--) {

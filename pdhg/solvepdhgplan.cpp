@@ -74,12 +74,11 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
       // techniques profit: tighter near the optimum, looser (even nothing)
       // far from it.  So the iterate's own prices are tried as well until
       // the lowered ones have given the best bound once.
-      std::vector<float>& own = ownprices;
-      if (!loweredwon) own = prices;
+      if (!loweredwon) ownprices = prices;
       repairnetprices(lp, mainoutput, prices);
       if (keep(boundfromnetprices(lp, prices))) loweredwon = true;
       if (!loweredwon) {
-        prices.swap(own);
+        prices.swap(ownprices);
         keep(boundfromnetprices(lp, prices));
       }
     };
