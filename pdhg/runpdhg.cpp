@@ -2,48 +2,17 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "common/memorylimit.h"
-#include "common/prefetch.h"
 #include "pdhg/levelprogram.h"
 #include "common/workerpool.h"
+#include "pdhg/sparselines.h"
 
 namespace ostrel {
 
 namespace {
-
-// The sum of value[e] v[index[e]] over entries from .. to-1, in four
-// running sums (entries 4i, 4i+1, 4i+2, 4i+3 from `from`), added pairwise
-// at the end: four chains of additions in flight instead of one.  With
-// `ahead`, each entry also asks for the element of v that entry e + kAhead
-// reads, when that entry is below `end`: the reads of v are scattered,
-// and a row or a column is too short for the processor to run far enough
-// ahead alone.  A vector that fits a core's cache needs no asking, which
-// costs a load an entry; the sum is the same either way.
-constexpr int64_t kAhead = 48;
-constexpr size_t kAheadFrom = size_t{1} << 17;  // elements of v, 1 MiB in double
-template <bool ahead>
-inline double sparsedot(int64_t from, int64_t to, int64_t end, const int32_t* index,
-                        const float* value, const double* v) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  int64_t e = from;
-  if (ahead && to + kAhead <= end) {
-    for (int64_t f = from + kAhead; f < to + kAhead; f++) prefetchread(v + index[f]);
-  }
-  for (; e + 4 <= to; e += 4) {
-    s0 += value[e] * v[index[e]];
-    s1 += value[e + 1] * v[index[e + 1]];
-    s2 += value[e + 2] * v[index[e + 2]];
-    s3 += value[e + 3] * v[index[e + 3]];
-  }
-  if (e < to) s0 += value[e] * v[index[e]];
-  if (e + 1 < to) s1 += value[e + 1] * v[index[e + 1]];
-  if (e + 2 < to) s2 += value[e + 2] * v[index[e + 2]];
-  return (s0 + s1) + (s2 + s3);
-}
 
 // The rescaled constraint matrix K = D_r [A | -t] D_c, held both ways: by
 // columns for K^T y and by rows for K z, so that each product gathers and
@@ -52,12 +21,7 @@ inline double sparsedot(int64_t from, int64_t to, int64_t end, const int32_t* in
 struct scaledmatrix {
   int64_t n = 0;  // columns, L last
   int64_t m = 0;  // rows
-  std::vector<int64_t> colstart;
-  std::vector<int32_t> colrow;
-  std::vector<float> colvalue;
-  std::vector<int64_t> rowstart;
-  std::vector<int32_t> rowcol;
-  std::vector<float> rowvalue;
+  sparselines cols, rows;
   std::vector<double> rowscale;  // D_r
   // Rows are held in the order of the columns that reach them, so that a
   // product over neighbouring columns reads neighbouring rows:
@@ -68,53 +32,29 @@ struct scaledmatrix {
   // The products' parts, each a range of rows or of columns with about
   // the same number of entries: part p is parts[p] .. parts[p+1]-1.
   std::vector<int64_t> rowparts, colparts;
+  // When set, the products run on these (and rows and cols hold no
+  // entries).
+  bool packed = false;
+  packedlines packedrows, packedcols;
   workerpool* pool = nullptr;
 
   // out = K z
   void times(const std::vector<double>& z, std::vector<double>& out) const {
-    multiply(rowparts, rowstart, rowcol, rowvalue, z, out);
+    if (packed) {
+      multiplypacked(packedrows, z, out, *pool);
+    } else {
+      multiplylines(rows, rowparts, z, out, *pool);
+    }
   }
   // out = K^T y
   void transposetimes(const std::vector<double>& y, std::vector<double>& out) const {
-    multiply(colparts, colstart, colrow, colvalue, y, out);
-  }
-
-  // out[i] = the sum over line i's entries start[i] .. start[i+1]-1 of
-  // value[e] v[index[e]], the lines shared out by `parts`.
-  void multiply(const std::vector<int64_t>& parts, const std::vector<int64_t>& start,
-                const std::vector<int32_t>& index, const std::vector<float>& value,
-                const std::vector<double>& v, std::vector<double>& out) const {
-    const int64_t end = start.back();
-    auto lines = [&](auto ahead) {
-      pool->run([&](int p) {
-        for (int64_t i = parts[p]; i < parts[p + 1]; i++) {
-          out[i] = sparsedot<decltype(ahead)::value>(start[i], start[i + 1], end, index.data(),
-                                                     value.data(), v.data());
-        }
-      });
-    };
-    if (v.size() < kAheadFrom) {
-      lines(std::false_type{});
+    if (packed) {
+      multiplypacked(packedcols, y, out, *pool);
     } else {
-      lines(std::true_type{});
+      multiplylines(cols, colparts, y, out, *pool);
     }
   }
 };
-
-// Boundaries of `parts` ranges of 0 .. start.size()-2 with about equal
-// entries each.
-std::vector<int64_t> splitbyentries(const std::vector<int64_t>& start, int parts) {
-  const int64_t count = static_cast<int64_t>(start.size()) - 1;
-  std::vector<int64_t> at(static_cast<size_t>(parts) + 1, count);
-  at[0] = 0;
-  int64_t i = 0;
-  for (int p = 1; p < parts; p++) {
-    const int64_t goal = start[count] / parts * p;
-    while (i < count && start[i] < goal) i++;
-    at[p] = i;
-  }
-  return at;
-}
 
 // Multiplies the scales of rows and columns by 1 / sqrt of `norm` of
 // their scaled entries' absolute values (max or sum).  `value` holds the
@@ -123,9 +63,9 @@ template <typename Norm>
 void rescale(scaledmatrix& k, const std::vector<double>& value, Norm norm) {
   std::vector<double> rownorm(k.m, 0.0), colnorm(k.n, 0.0);
   for (int64_t j = 0; j < k.n; j++) {
-    for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) {
-      const double a = std::fabs(value[e]) * k.rowscale[k.colrow[e]] * k.colscale[j];
-      rownorm[k.colrow[e]] = norm(rownorm[k.colrow[e]], a);
+    for (int64_t e = k.cols.start[j]; e < k.cols.start[j + 1]; e++) {
+      const double a = std::fabs(value[e]) * k.rowscale[k.cols.index[e]] * k.colscale[j];
+      rownorm[k.cols.index[e]] = norm(rownorm[k.cols.index[e]], a);
       colnorm[j] = norm(colnorm[j], a);
     }
   }
@@ -146,25 +86,25 @@ scaledmatrix buildscaled(const levelprogram& p) {
   for (float t : p.levelcoefficient) levelentries += t != 0.0f;
   const int64_t entries = p.start[p.columns] + levelentries;
   checkallocation("the scaled matrix", entries, 2 * (sizeof(float) + sizeof(int32_t)) + sizeof(double));
-  k.colstart.assign(p.start.begin(), p.start.end());
-  k.colrow.assign(p.row.begin(), p.row.end());
+  k.cols.start.assign(p.start.begin(), p.start.end());
+  k.cols.index.assign(p.row.begin(), p.row.end());
   std::vector<double> value(p.value.begin(), p.value.end());
   for (int64_t i = 0; i < k.m; i++) {
     if (p.levelcoefficient[i] == 0.0f) continue;
-    k.colrow.push_back(static_cast<int32_t>(i));
+    k.cols.index.push_back(static_cast<int32_t>(i));
     value.push_back(-static_cast<double>(p.levelcoefficient[i]));
   }
-  k.colstart.push_back(entries);
+  k.cols.start.push_back(entries);
   k.rowscale.assign(k.m, 1.0);
   k.colscale.assign(k.n, 1.0);
   for (int r = 0; r < kRuizRounds; r++) {
     rescale(k, value, [](double acc, double a) { return std::max(acc, a); });
   }
   rescale(k, value, [](double acc, double a) { return acc + a; });
-  k.colvalue.resize(entries);
+  k.cols.value.resize(entries);
   for (int64_t j = 0; j < k.n; j++) {
-    for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) {
-      k.colvalue[e] = static_cast<float>(value[e] * k.rowscale[k.colrow[e]] * k.colscale[j]);
+    for (int64_t e = k.cols.start[j]; e < k.cols.start[j + 1]; e++) {
+      k.cols.value[e] = static_cast<float>(value[e] * k.rowscale[k.cols.index[e]] * k.colscale[j]);
     }
   }
   value = std::vector<double>();
@@ -183,17 +123,17 @@ scaledmatrix buildscaled(const levelprogram& p) {
   std::vector<int64_t> key(k.m, k.n);
   if (k.m < kLayoutRows) {
     for (int64_t j = k.n - 1; j >= 0; j--) {
-      for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) key[k.colrow[e]] = j;
+      for (int64_t e = k.cols.start[j]; e < k.cols.start[j + 1]; e++) key[k.cols.index[e]] = j;
     }
   } else {
     std::vector<int64_t> at(k.m + 1, 0);
-    for (int32_t r : k.colrow) at[r + 1]++;
+    for (int32_t r : k.cols.index) at[r + 1]++;
     for (int64_t i = 0; i < k.m; i++) at[i + 1] += at[i];
     std::vector<int64_t> fill(at.begin(), at.end() - 1);
-    std::vector<int32_t> columns(k.colrow.size());
+    std::vector<int32_t> columns(k.cols.index.size());
     for (int64_t j = 0; j < k.n; j++) {
-      for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) {
-        columns[fill[k.colrow[e]]++] = static_cast<int32_t>(j);
+      for (int64_t e = k.cols.start[j]; e < k.cols.start[j + 1]; e++) {
+        columns[fill[k.cols.index[e]]++] = static_cast<int32_t>(j);
       }
     }
     for (int64_t i = 0; i < k.m; i++) {
@@ -211,23 +151,23 @@ scaledmatrix buildscaled(const levelprogram& p) {
     position[i] = static_cast<int32_t>(at);
   }
   key = std::vector<int64_t>();
-  for (int32_t& r : k.colrow) r = position[r];
+  for (int32_t& r : k.cols.index) r = position[r];
   std::vector<double> scale(k.m);
   for (int64_t i = 0; i < k.m; i++) scale[i] = k.rowscale[k.rowof[i]];
   k.rowscale.swap(scale);
 
   // The rows, by counting sort of the columns' entries.
-  k.rowstart.assign(k.m + 1, 0);
-  for (int32_t i : k.colrow) k.rowstart[i + 1]++;
-  for (int64_t i = 0; i < k.m; i++) k.rowstart[i + 1] += k.rowstart[i];
-  k.rowcol.resize(entries);
-  k.rowvalue.resize(entries);
-  std::vector<int64_t> next(k.rowstart.begin(), k.rowstart.end() - 1);
+  k.rows.start.assign(k.m + 1, 0);
+  for (int32_t i : k.cols.index) k.rows.start[i + 1]++;
+  for (int64_t i = 0; i < k.m; i++) k.rows.start[i + 1] += k.rows.start[i];
+  k.rows.index.resize(entries);
+  k.rows.value.resize(entries);
+  std::vector<int64_t> next(k.rows.start.begin(), k.rows.start.end() - 1);
   for (int64_t j = 0; j < k.n; j++) {
-    for (int64_t e = k.colstart[j]; e < k.colstart[j + 1]; e++) {
-      const int64_t at = next[k.colrow[e]]++;
-      k.rowcol[at] = static_cast<int32_t>(j);
-      k.rowvalue[at] = k.colvalue[e];
+    for (int64_t e = k.cols.start[j]; e < k.cols.start[j + 1]; e++) {
+      const int64_t at = next[k.cols.index[e]]++;
+      k.rows.index[at] = static_cast<int32_t>(j);
+      k.rows.value[at] = k.cols.value[e];
     }
   }
   return k;
@@ -369,8 +309,18 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
   sp.k = buildscaled(program);
   workerpool pool(settings.threads > 0 ? settings.threads : defaultthreads(program.start.back()));
   sp.k.pool = &pool;
-  sp.k.rowparts = splitbyentries(sp.k.rowstart, pool.parts());
-  sp.k.colparts = splitbyentries(sp.k.colstart, pool.parts());
+  sp.k.rowparts = splitbyentries(sp.k.rows.start, pool.parts());
+  sp.k.colparts = splitbyentries(sp.k.cols.start, pool.parts());
+  double largest = 0.0;
+  for (float v : sp.k.cols.value) largest = std::max(largest, std::fabs(static_cast<double>(v)));
+  if (settings.packed) {
+    // One way at a time, each freed once packed.
+    sp.k.packedrows = packlines(sp.k.rows, sp.k.rowparts);
+    sp.k.rows = sparselines();
+    sp.k.packedcols = packlines(sp.k.cols, sp.k.colparts);
+    sp.k.cols = sparselines();
+    sp.k.packed = true;
+  }
   const scaledmatrix& k = sp.k;
   const int64_t n = k.n, m = k.m;
   sp.q.resize(m);
@@ -382,8 +332,6 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
   for (double& v : sp.q) v /= boundscale;
   sp.c = -k.colscale[n - 1] / objectivescale;
 
-  double largest = 0.0;
-  for (float v : k.colvalue) largest = std::max(largest, std::fabs(static_cast<double>(v)));
   double eta = largest > 0.0 ? 1.0 / largest : 1.0;
   const double cnorm = std::fabs(sp.c), qnorm = std::sqrt(dot(sp.q, sp.q));
   double omega = cnorm > 1e-10 && qnorm > 1e-10 ? cnorm / qnorm : 1.0;

@@ -213,9 +213,10 @@ TEST(PdhgSolve, BoundsBracketTheSimplexOptimum) {
   }
 }
 
-// The products shared among threads give the same run, bit for bit, as
-// one thread: every iterate, bound and plan, on random models and on one
-// smaller than the threads (parts with nothing to do).
+// The products shared among threads, or on the lines as built instead of
+// packed ones, give the same run, bit for bit, as one thread: every
+// iterate, bound and plan, on random models and on one smaller than the
+// threads (parts with nothing to do).
 TEST(PdhgSolve, ThreadsChangeNothing) {
   lcg random{11};
   std::vector<lpmodel> models{twogoods()};
@@ -226,8 +227,10 @@ TEST(PdhgSolve, ThreadsChangeNothing) {
     pdhgrequest request;
     request.limits.threads = 1;
     solvepdhgplan(lp, request, one);
-    for (int threads : {2, 5}) {
-      request.limits.threads = threads;
+    for (int threads : {2, 5, 0}) {
+      // 0: one thread, the lines as built.
+      request.limits.threads = threads > 0 ? threads : 1;
+      request.limits.packed = threads > 0;
       pdhgoptimum more;
       solvepdhgplan(lp, request, more);
       EXPECT_EQ(more.stats.iterations, one.stats.iterations) << n << " " << threads;
