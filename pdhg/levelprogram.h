@@ -63,7 +63,7 @@ struct pdhgsettings {
   double maxseconds = 0.0;         // wall-clock limit; 0 for none
   int64_t checkevery = 64;         // iterations between restart tests and checks
   int threads = 0;                 // for the products; 0: defaultthreads()
-  bool packed = true;              // the products on packed lines (the same sums, faster)
+  bool packed = true;  // the products on packed lines where that pays (the same sums)
 };
 
 struct pdhgstats {

@@ -32,15 +32,15 @@ struct scaledmatrix {
   // The products' parts, each a range of rows or of columns with about
   // the same number of entries: part p is parts[p] .. parts[p+1]-1.
   std::vector<int64_t> rowparts, colparts;
-  // When set, the products run on these (and rows and cols hold no
-  // entries).
-  bool packed = false;
+  // When set, that product runs on the packed lines (and rows or cols
+  // holds no entries).
+  bool rowspacked = false, colspacked = false;
   packedlines packedrows, packedcols;
   workerpool* pool = nullptr;
 
   // out = K z
   void times(const std::vector<double>& z, std::vector<double>& out) const {
-    if (packed) {
+    if (rowspacked) {
       multiplypacked(packedrows, z, out, *pool);
     } else {
       multiplylines(rows, rowparts, z, out, *pool);
@@ -48,7 +48,7 @@ struct scaledmatrix {
   }
   // out = K^T y
   void transposetimes(const std::vector<double>& y, std::vector<double>& out) const {
-    if (packed) {
+    if (colspacked) {
       multiplypacked(packedcols, y, out, *pool);
     } else {
       multiplylines(cols, colparts, y, out, *pool);
@@ -313,13 +313,17 @@ pdhgstats runpdhg(const levelprogram& program, const pdhgsettings& settings,
   sp.k.colparts = splitbyentries(sp.k.cols.start, pool.parts());
   double largest = 0.0;
   for (float v : sp.k.cols.value) largest = std::max(largest, std::fabs(static_cast<double>(v)));
-  if (settings.packed) {
-    // One way at a time, each freed once packed.
+  // Each way packed where that pays (K z reads z, K^T y reads y), the
+  // lines as built freed once packed.
+  if (settings.packed && packingpays(static_cast<size_t>(sp.k.n))) {
     sp.k.packedrows = packlines(sp.k.rows, sp.k.rowparts);
     sp.k.rows = sparselines();
+    sp.k.rowspacked = true;
+  }
+  if (settings.packed && packingpays(static_cast<size_t>(sp.k.m))) {
     sp.k.packedcols = packlines(sp.k.cols, sp.k.colparts);
     sp.k.cols = sparselines();
-    sp.k.packed = true;
+    sp.k.colspacked = true;
   }
   const scaledmatrix& k = sp.k;
   const int64_t n = k.n, m = k.m;

@@ -18,6 +18,10 @@ namespace {
 constexpr int64_t kAhead = 48;
 constexpr size_t kAheadFrom = size_t{1} << 17;  // elements of v, 1 MiB in double
 
+// Lines are sorted by length within runs of this many, so that each
+// stays near the lines beside it, which read nearby elements of v.
+constexpr size_t kSortedRun = 256;
+
 template <bool ahead>
 inline void askahead(int64_t from, int64_t to, int64_t end, const int32_t* index, const double* v) {
   if (ahead && to + kAhead <= end) {
@@ -71,6 +75,8 @@ void byvectorsize(const std::vector<double>& v, Run run) {
 
 }  // namespace
 
+bool packingpays(size_t vectorsize) { return vectorsize < kAheadFrom; }
+
 std::vector<int64_t> splitbyentries(const std::vector<int64_t>& start, int parts) {
   const int64_t count = static_cast<int64_t>(start.size()) - 1;
   std::vector<int64_t> at(static_cast<size_t>(parts) + 1, count);
@@ -114,8 +120,11 @@ packedlines packlines(const sparselines& m, const std::vector<int64_t>& parts) {
   for (size_t p = 0; p + 1 < parts.size(); p++) {
     order.clear();
     for (int64_t i = parts[p]; i < parts[p + 1]; i++) order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int64_t a, int64_t b) { return groups(a) < groups(b); });
+    for (size_t w = 0; w < order.size(); w += kSortedRun) {
+      std::stable_sort(order.begin() + static_cast<int64_t>(w),
+                       order.begin() + static_cast<int64_t>(std::min(order.size(), w + kSortedRun)),
+                       [&](int64_t a, int64_t b) { return groups(a) < groups(b); });
+    }
     for (int64_t i : order) {
       const int64_t from = m.start[i], to = m.start[i + 1];
       for (int64_t e = from; e < to; e++) {

@@ -33,8 +33,9 @@ void multiplylines(const sparselines& m, const std::vector<int64_t>& parts,
 
 // The same lines laid out for speed.  Each is padded with entries of 0 (at
 // its own last index) to a multiple of four, and the lines of each part
-// run in order of length: the loop over a line's entries has no tail, and
-// it runs as long as the line before's, which the processor then guesses.
+// run in order of length, within runs of a few hundred lines: the loop over
+// a line's entries has no tail, and it mostly runs as long as the line
+// before's, which the processor then guesses.
 //
 // multiplypacked gives what multiplylines gives, bit for bit, while v is
 // finite: a running sum starts at +0 and so never becomes -0, and adding
@@ -48,6 +49,11 @@ struct packedlines {
 };
 
 packedlines packlines(const sparselines& m, const std::vector<int64_t>& parts);
+
+// Whether packed lines speed up the products with a vector of this many
+// elements: while it fits a core's cache.  Past that the reads of v cost
+// more than the branches, and the padding's entries add to them.
+bool packingpays(size_t vectorsize);
 
 void multiplypacked(const packedlines& m, const std::vector<double>& v, std::vector<double>& out,
                     workerpool& pool);
