@@ -101,6 +101,30 @@ pricebound boundfromprices(const planninglp& lp, const std::vector<float>& price
 // row; negatives count as 0) give, k being the capping rows' raise.
 pricebound boundfromnetprices(const planninglp& lp, const std::vector<float>& prices);
 
+// What that bound takes from the program alone: which balance rows cap,
+// and per technique the most it can run and the terms of its profit and
+// of its capping use that are not 0, each a coefficient (an output
+// positive, an input negative) with its row, in the order the bound adds
+// them.  A run that forms many bounds finds it once and passes it to the
+// form below, which REQUIRES that `terms` is findnetboundterms(lp) and
+// gives the same bound, bit for bit.
+struct netboundterms {
+  struct term {
+    int32_t row;
+    float coefficient;
+  };
+  std::vector<char> caps;               // per balance row
+  std::vector<double> most;             // per technique
+  std::vector<int32_t> profitstart;     // technique t's are profit[profitstart[t]..profitstart[t+1]-1]
+  std::vector<term> profit;
+  std::vector<int32_t> cappedstart;     // likewise into `capped`
+  std::vector<term> capped;
+  std::vector<int32_t> cappedentries;   // per technique: its entries in capping rows
+};
+netboundterms findnetboundterms(const planninglp& lp);
+pricebound boundfromnetprices(const planninglp& lp, const std::vector<float>& prices,
+                              const netboundterms& terms);
+
 // Per technique of `lp` (net balance): the balance row of its largest
 // net output, -1 when it makes nothing net.
 std::vector<int32_t> findmainoutputs(const planninglp& lp);

@@ -40,6 +40,7 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
   const mainmakers makers = findmainmakers(lp);
   const std::vector<int32_t> mainoutput = lp.net ? findmainoutputs(lp) : std::vector<int32_t>();
   const std::vector<double> most = lp.net ? std::vector<double>() : mostoftechniques(lp);
+  const netboundterms netterms = lp.net ? findnetboundterms(lp) : netboundterms();
   double checkseconds = 0.0;
   // The threads, chosen once for the products and the checks.  The bound
   // and the repair of a check are independent: with threads to spare, the
@@ -76,10 +77,10 @@ void solvepdhgplan(const planninglp& lp, const pdhgrequest& request, pdhgoptimum
       // the lowered ones have given the best bound once.
       if (!loweredwon) ownprices = prices;
       repairnetprices(lp, mainoutput, prices);
-      if (keep(boundfromnetprices(lp, prices))) loweredwon = true;
+      if (keep(boundfromnetprices(lp, prices, netterms))) loweredwon = true;
       if (!loweredwon) {
         prices.swap(ownprices);
-        keep(boundfromnetprices(lp, prices));
+        keep(boundfromnetprices(lp, prices, netterms));
       }
     };
     std::jthread boundthread;  // joined on the way out, whatever is thrown

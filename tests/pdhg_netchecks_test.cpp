@@ -1,0 +1,144 @@
+// The checks of a run under the net balance on random models with awkward
+// values: the bound from the run's precomputed terms against the plain
+// bound, bit for bit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "pdhg/boundedsum.h"
+#include "pdhg/pdhg.h"
+#include "simplex/planninglp.h"
+#include "simplex/simplex.h"
+#include "tests/lpmodel.h"
+
+namespace ostrel {
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// randommodel's models made awkward for the net balance: techniques that
+// make and use one product, by equal amounts, by amounts a float's last
+// bits apart or using more than they make; coefficients and stocks near
+// the ends of a float's range; some stocks 0 and, where a technique makes
+// more of the product than it uses, below 0.
+lpmodel randomnetmodel(lcg& random) {
+  lpmodel m = randommodel(random);
+  const size_t products = m.targets.size();
+  for (size_t t = 0; t < m.outputs.size(); t++) {
+    const size_t j = random.next() % products;
+    switch (random.next() % 7) {
+      case 0:
+        m.outputs[t][j] = m.inputs[t][j] = 3.0f;
+        break;
+      case 1:
+        m.outputs[t][j] = 1e4f;
+        m.inputs[t][j] = std::nextafter(1e4f, 0.0f);
+        break;
+      case 2:
+        m.inputs[t][j] = 7.0f;
+        m.outputs[t][j] = std::nextafter(7.0f, kInfinity);
+        break;
+      case 3:
+        m.outputs[t][j] = 1e30f;
+        break;
+      case 4:
+        m.inputs[t][j] = 1e-30f;
+        break;
+      default:  // uses more than it makes, leaving a capping row capping
+        m.inputs[t][j] = static_cast<float>(random.uniform());
+        m.outputs[t][j] = m.inputs[t][j] * static_cast<float>(random.uniform());
+        break;
+    }
+  }
+  for (size_t j = 0; j < products; j++) {
+    const uint32_t r = random.next() % 8;
+    if (r == 0) m.stocks[j] = 0.0f;
+    if (r == 1) m.stocks[j] = 1e30f;
+    if (r == 2) m.stocks[j] = -0.25f;  // kept only where some technique gains the product
+  }
+  return m;
+}
+
+// The model's net program, or false when buildnetlp refuses it.
+bool buildnet(const lpmodel& m, planninglp& lp) {
+  return buildnetlp(m.techniques(), m.vector(m.targets, "targets"), m.vector(m.stocks, "resources"), lp)
+      .ok();
+}
+
+// Random prices, one per balance row, with the values the bounds must take
+// in their stride: 0 and -0, negatives, not-a-number, the float's extremes.
+std::vector<float> randomprices(lcg& random, int64_t rows) {
+  const float awkward[] = {0.0f, -0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+                           1e-30f, 1e30f};
+  std::vector<float> prices(static_cast<size_t>(rows));
+  for (float& p : prices) {
+    const uint32_t r = random.next() % 16;
+    p = r < 8 ? awkward[r] : static_cast<float>(std::pow(10.0, 8 * random.uniform() - 4));
+  }
+  return prices;
+}
+
+bool samebits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// The bound from a run's precomputed terms is the plain bound, bit for bit,
+// on prices as drawn, as lowered and with an infinite one.  Enough of them
+// prove something that the techniques' sums are compared, not only the
+// weights.
+TEST(PdhgNetChecks, PrecomputedBoundIsThePlainBound) {
+  lcg random{0x5DEECE66Du};
+  int models = 0, finite = 0;
+  for (int n = 0; n < 300; n++) {
+    planninglp lp;
+    if (!buildnet(randomnetmodel(random), lp)) continue;
+    models++;
+    const netboundterms terms = findnetboundterms(lp);
+    const std::vector<int32_t> mainoutput = findmainoutputs(lp);
+    for (int draw = 0; draw < 8; draw++) {
+      std::vector<float> prices = randomprices(random, lp.rows());
+      if (draw % 2 == 1) repairnetprices(lp, mainoutput, prices);
+      if (draw == 6) prices[random.next() % prices.size()] = kInfinity;
+      // The stocks free: the techniques' sums alone then make the bound.
+      if (draw >= 4) {
+        for (size_t r = 0; r < prices.size(); r++) prices[r] = lp.rowbound[r] != 0.0 ? 0.0f : prices[r];
+      }
+      const pricebound plain = boundfromnetprices(lp, prices);
+      const pricebound fast = boundfromnetprices(lp, prices, terms);
+      EXPECT_TRUE(samebits(plain.upper, fast.upper)) << n << " " << draw << ": " << plain.upper << " " << fast.upper;
+      EXPECT_TRUE(samebits(plain.k, fast.k)) << n << " " << draw;
+      EXPECT_TRUE(samebits(plain.weight, fast.weight)) << n << " " << draw;
+      finite += std::isfinite(plain.upper);
+    }
+  }
+  EXPECT_GT(models, 200);
+  EXPECT_GT(finite, models);
+}
+
+// Where the order of a technique's terms shows: T makes 2^20 of the
+// target from 2^20 of a material, and a by-product, of which it makes a
+// little more than it uses, so that its profit, 2^20 + made - used - 2^20
+// in the plain order, is 2^-32 and not 0 as the other order gives; M
+// makes the material from labour, which is free.
+TEST(PdhgNetChecks, PrecomputedBoundAddsInThePlainOrder) {
+  lpmodel m;
+  m.outputs = {{0x1p20f, 0, 0x1.5941c2p-33f, 0}, {0, 0, 0, 1}};
+  m.inputs = {{0, 1, 0x1.366138p-34f, 0x1p20f}, {0, 1, 0, 0}};
+  m.targets = {1, 0, 0, 0};
+  m.stocks = {0, 10, 0, 0};
+  planninglp lp;
+  ASSERT_TRUE(buildnet(m, lp));
+  const std::vector<float> prices = {1, 0, 1, 1};
+  const pricebound plain = boundfromnetprices(lp, prices);
+  const pricebound fast = boundfromnetprices(lp, prices, findnetboundterms(lp));
+  ASSERT_TRUE(std::isfinite(plain.upper));
+  EXPECT_TRUE(samebits(plain.upper, fast.upper)) << plain.upper << " " << fast.upper;
+}
+
+}  // namespace
+}  // namespace ostrel
