@@ -130,7 +130,7 @@ pricebound boundfromnetprices(const planninglp& lp, const std::vector<float>& pr
 std::vector<int32_t> findmainoutputs(const planninglp& lp);
 
 // Under the net balance: lowers `prices` (one per balance row; negatives
-// to 0) so that fewer techniques profit at them.  A few rounds: in each,
+// to 0) so that fewer techniques profit at them.  Two rounds: in each,
 // every technique that profits lowers the price of its main output until
 // it would not (to a float, not below 0), a row taking the lowest any of
 // its makers asks; a lower price raises its users' profits, hence the

@@ -1,6 +1,7 @@
 // The checks of a run under the net balance on random models with awkward
 // values: the bound from the run's precomputed terms against the plain
-// bound, bit for bit.
+// bound, bit for bit; the lowered prices against two plain rounds of their
+// rule.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,6 +139,53 @@ TEST(PdhgNetChecks, PrecomputedBoundAddsInThePlainOrder) {
   const pricebound fast = boundfromnetprices(lp, prices, findnetboundterms(lp));
   ASSERT_TRUE(std::isfinite(plain.upper));
   EXPECT_TRUE(samebits(plain.upper, fast.upper)) << plain.upper << " " << fast.upper;
+}
+
+// `rounds` rounds of the lowering rule of pdhg.h, every technique looked
+// at in each.
+std::vector<float> lowered(const planninglp& lp, const std::vector<int32_t>& mainoutput,
+                           std::vector<float> prices, int rounds) {
+  for (float& p : prices) p = p > 0.0f ? p : 0.0f;
+  for (int round = 0; round < rounds; round++) {
+    std::vector<float> next = prices;
+    for (int64_t t = 0; t < lp.techniques; t++) {
+      const int32_t r = mainoutput[static_cast<size_t>(t)];
+      if (r < 0) continue;
+      double profit = 0.0, made = 0.0;
+      for (int32_t e = lp.start[static_cast<size_t>(t)]; e < lp.start[static_cast<size_t>(t) + 1]; e++) {
+        const double a = lp.entry(static_cast<size_t>(e));
+        profit += a * prices[static_cast<size_t>(lp.row[static_cast<size_t>(e)])];
+        if (lp.row[static_cast<size_t>(e)] == r) made = a;
+      }
+      if (!(profit > 0.0)) continue;
+      const float p = floatdown(std::max(0.0, prices[static_cast<size_t>(r)] - profit / made));
+      next[static_cast<size_t>(r)] = std::min(next[static_cast<size_t>(r)], p);
+    }
+    prices = next;
+  }
+  return prices;
+}
+
+// repairnetprices is two rounds of its rule, though its second round looks
+// only at the techniques the first moved a price of.  The draws make the
+// second round lower prices the first did not in enough cases to count.
+TEST(PdhgNetChecks, LoweredPricesFollowTheirRule) {
+  lcg random{0x2545F4914F6CDD1Du};
+  int deeper = 0;
+  for (int n = 0; n < 300; n++) {
+    planninglp lp;
+    if (!buildnet(randomnetmodel(random), lp)) continue;
+    const std::vector<int32_t> mainoutput = findmainoutputs(lp);
+    for (int draw = 0; draw < 4; draw++) {
+      const std::vector<float> drawn = randomprices(random, lp.rows());
+      std::vector<float> prices = drawn;
+      repairnetprices(lp, mainoutput, prices);
+      const std::vector<float> expected = lowered(lp, mainoutput, drawn, 2);
+      for (size_t r = 0; r < prices.size(); r++) EXPECT_EQ(prices[r], expected[r]) << n << " " << draw << " " << r;
+      deeper += expected != lowered(lp, mainoutput, drawn, 1);
+    }
+  }
+  EXPECT_GT(deeper, 20);
 }
 
 }  // namespace
