@@ -24,10 +24,10 @@ std::vector<double> netoutput(const planninglp& lp, const std::vector<double>& p
   return net;
 }
 
-// Rounds of making up shortfalls: each a pass over the entries; a
-// shortfall shrinks by the share of a product its makers use, round after
-// round, so a few dozen leave what the first-order method left at the
-// rounding of double.
+// Rounds of making up shortfalls: a shortfall shrinks by the share of a
+// product its makers use, round after round, so a few dozen leave what the
+// first-order method left at the rounding of double.  On a model of ten
+// thousand products about a dozen run, each moving a few hundred makers.
 constexpr int kMakeUpRounds = 40;
 
 }  // namespace
@@ -37,28 +37,64 @@ bool repairnetplan(const planninglp& lp, const mainmakers& makers, const std::ve
   const size_t rows = static_cast<size_t>(lp.rows());
   std::vector<double> plan(static_cast<size_t>(lp.techniques));
   for (int64_t t = 0; t < lp.techniques; t++) plan[static_cast<size_t>(t)] = std::max(0.0, x[static_cast<size_t>(t)]);
+  std::vector<double> net = netoutput(lp, plan);
   // A row short of target x goal (net output + stock below it) that some
   // technique makes: its maker runs more by the shortfall.  Each maker
-  // takes the most any of its rows asks, once a round.
-  std::vector<double> more(static_cast<size_t>(lp.techniques), 0.0);
-  std::vector<double> net;
+  // takes the most any of its rows asks, once a round, and adds to `net`
+  // what it adds to its rows (which then may round apart from a fresh sum
+  // in the last bits: roundnetplan checks the plan from the tables).  Only
+  // the rows those makers touch can change, so only they are looked at in
+  // the next round; a row left short touches its maker.  Whether a row is
+  // short, or already touched, is as good as random: the lists of those
+  // grow without a branch.
+  const size_t techniques = static_cast<size_t>(lp.techniques);
+  std::vector<double> more(techniques, 0.0);
+  std::vector<char> asked(techniques, 0);
+  std::vector<size_t> moved(techniques);  // the makers asked: moved[0..moving-1]
+  size_t moving = 0;
+  // The rows to look at, look[0..looking-1], and a slot past them that a
+  // row already there may be written to.
+  std::vector<int32_t> look(rows + 1);
+  for (size_t r = 0; r < rows; r++) look[r] = static_cast<int32_t>(r);
+  size_t looking = rows;
+  std::vector<char> touched(rows, 0);
   for (int round = 0; round < kMakeUpRounds; round++) {
-    net = netoutput(lp, plan);
-    bool any = false;
-    for (size_t r = 0; r < rows; r++) {
+    size_t shortrows = 0;  // the rows short, over look[0..shortrows-1]
+    for (size_t i = 0; i < looking; i++) {
+      const size_t r = static_cast<size_t>(look[i]);
       const double left = net[r] + lp.rowbound[r] - lp.rowtarget[r] * goal;
-      if (!(left < 0.0) || makers.technique[r] < 0) continue;
+      look[shortrows] = static_cast<int32_t>(r);
+      shortrows += static_cast<size_t>(left < 0.0 && makers.technique[r] >= 0);
+    }
+    for (size_t i = 0; i < shortrows; i++) {
+      const size_t r = static_cast<size_t>(look[i]);
+      const double left = net[r] + lp.rowbound[r] - lp.rowtarget[r] * goal;
       const size_t t = static_cast<size_t>(makers.technique[r]);
+      if (!asked[t]) {
+        asked[t] = 1;
+        moved[moving++] = t;
+      }
       more[t] = std::max(more[t], -left / makers.amount[r]);
-      any = true;
     }
-    if (!any) break;
-    for (size_t t = 0; t < more.size(); t++) {
-      plan[t] += more[t];
+    if (moving == 0) break;
+    looking = 0;
+    for (size_t i = 0; i < moving; i++) {
+      const size_t t = moved[i];
+      const double m = more[t];
+      plan[t] += m;
+      for (int32_t e = lp.start[t]; e < lp.start[t + 1]; e++) {
+        const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+        net[r] += lp.entry(static_cast<size_t>(e)) * m;
+        look[looking] = static_cast<int32_t>(r);
+        looking += static_cast<size_t>(touched[r] ^ 1);
+        touched[r] = 1;
+      }
       more[t] = 0.0;
+      asked[t] = 0;
     }
+    moving = 0;
+    for (size_t i = 0; i < looking; i++) touched[static_cast<size_t>(look[i])] = 0;
   }
-  net = netoutput(lp, plan);
   // Then the whole plan scaled, down or up, until the tightest row with a
   // stock that it draws on is used up: scaling by s leaves s x net + stock
   // in each row, which a row it adds to (net >= 0) keeps while its stock

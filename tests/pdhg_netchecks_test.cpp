@@ -1,7 +1,7 @@
 // The checks of a run under the net balance on random models with awkward
 // values: the bound from the run's precomputed terms against the plain
 // bound, bit for bit; the lowered prices against two plain rounds of their
-// rule.
+// rule; repaired plans held to every balance row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -186,6 +186,114 @@ TEST(PdhgNetChecks, LoweredPricesFollowTheirRule) {
     }
   }
   EXPECT_GT(deeper, 20);
+}
+
+// A productive economy for the net balance, whose repairs must come near
+// the optimum: technique j makes one unit of product j from labour (the
+// last product, the only stock) and from up to half a unit of others in
+// all, so that a shortfall made up spreads to its inputs at most halved,
+// through up to 30 products.  Product 0 and some others have targets.
+lpmodel randomeconomy(lcg& random) {
+  const size_t made = 2 + random.next() % 29, products = made + 1;
+  lpmodel m;
+  m.targets.assign(products, 0.0f);
+  m.stocks.assign(products, 0.0f);
+  m.stocks[made] = 100.0f;
+  m.targets[0] = 1.0f;
+  for (size_t j = 0; j < made; j++) {
+    if (random.next() % 3 == 0) m.targets[j] = static_cast<float>(0.5 + random.uniform());
+    floats out(products, 0.0f), in(products, 0.0f);
+    out[j] = 1.0f;
+    in[made] = static_cast<float>(0.1 + random.uniform());
+    for (size_t i = 0; i < made; i++) {
+      if (i != j && random.next() % 4 == 0) in[i] = static_cast<float>(random.uniform() * 0.5 / static_cast<double>(made));
+    }
+    m.outputs.push_back(out);
+    m.inputs.push_back(in);
+  }
+  return m;
+}
+
+// L* of `m` under the net balance and the simplex's plan; false when the
+// simplex refuses it or the optimum is 0.
+bool netoptimum(const lpmodel& m, lpoptimum& optimum) {
+  lpsettings settings;
+  settings.balance = lpbalance::net;
+  settings.phase2 = false;
+  return solveplanninglp(m.techniques(), m.vector(m.targets, "targets"), m.vector(m.stocks, "resources"),
+                         settings, optimum)
+             .ok() &&
+         optimum.level > 0.0;
+}
+
+// Whether `plan` keeps every balance row of `lp`, summed in long double
+// from the tables: within kPrintedRowTolerance of the row's terms (the
+// rounding roundnetplan leaves a row without a stock), and a target row at
+// `level` x target, as provennetlevel proves it.  The empty text, or the
+// first row that fails.
+std::string keepsrows(const planninglp& lp, const array1<float>& plan, double level) {
+  const size_t rows = static_cast<size_t>(lp.rows());
+  std::vector<long double> net(rows, 0.0L), size(rows, 0.0L);
+  for (int64_t t = 1; t <= lp.techniques; t++) {
+    const size_t c = static_cast<size_t>(t - 1);
+    for (int32_t e = lp.start[c]; e < lp.start[c + 1]; e++) {
+      const size_t r = static_cast<size_t>(lp.row[static_cast<size_t>(e)]);
+      const long double out = lp.value[static_cast<size_t>(e)] * static_cast<long double>(plan[t]);
+      const long double in = lp.input[static_cast<size_t>(e)] * static_cast<long double>(plan[t]);
+      net[r] += out - in;
+      size[r] += std::fabs(out) + std::fabs(in);
+    }
+  }
+  for (size_t r = 0; r < rows; r++) {
+    const long double stock = lp.rowbound[r], left = net[r] + stock, terms = size[r] + std::fabs(stock);
+    if (left < -kPrintedRowTolerance * terms) return "row " + std::to_string(r) + " overdrawn";
+    if (lp.rowtarget[r] > 0.0 && left < level * lp.rowtarget[r] - 1e-15L * terms) {
+      return "row " + std::to_string(r) + " below the level";
+    }
+  }
+  return "";
+}
+
+// Plans near the optimum, some rows short and some over, or with half the
+// techniques stopped, come back within every balance row at a proven level
+// no more than the optimum; in a productive economy, near it, as the
+// shortfalls are made up round after round along the chains of inputs.
+// On the awkward models a repair may find no plan, and then leaves every
+// intensity 0.  (The single-precision plan may also lose most of the level
+// there, where a row's net output is a small difference of large flows.)
+TEST(PdhgNetChecks, RepairedPlansKeepEveryRow) {
+  lcg random{0x9E3779B97F4A7C15u};
+  int economies = 0;
+  for (int n = 0; n < 300; n++) {
+    const bool economy = n % 2 == 0;
+    const lpmodel m = economy ? randomeconomy(random) : randomnetmodel(random);
+    planninglp lp;
+    lpoptimum optimum;
+    if (!buildnet(m, lp) || !netoptimum(m, optimum)) continue;
+    economies += economy;
+    const mainmakers makers = findmainmakers(lp);
+    for (const double spread : {0.0, 1e-6, 1e-2, -1.0}) {
+      SCOPED_TRACE("model " + std::to_string(n) + ", spread " + std::to_string(spread));
+      std::vector<double> x(static_cast<size_t>(lp.techniques));
+      for (size_t t = 0; t < x.size(); t++) {
+        x[t] = spread < 0.0 ? optimum.plan[t] * (random.next() % 2)
+                            : optimum.plan[t] * (1.0 + spread * (2 * random.uniform() - 1));
+      }
+      array1<float> plan;
+      if (!repairnetplan(lp, makers, x, optimum.level, plan)) {
+        EXPECT_FALSE(economy);
+        for (int64_t t = 1; t <= lp.techniques; t++) EXPECT_EQ(plan[t], 0.0f);
+        continue;
+      }
+      const double level = provennetlevel(lp, plan);
+      EXPECT_EQ(keepsrows(lp, plan, level), "");
+      EXPECT_LE(level, optimum.level * (1 + 1e-9));
+      if (economy) {
+        EXPECT_GE(level, optimum.level * (1 - 10 * std::max(spread, 0.0) - 1e-5));
+      }
+    }
+  }
+  EXPECT_GT(economies, 120);
 }
 
 }  // namespace
