@@ -2,6 +2,7 @@
 #ifndef OSTREL_PDHG_BOUNDEDSUM_H_
 #define OSTREL_PDHG_BOUNDEDSUM_H_
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -26,18 +27,31 @@ struct boundedsum {
     return static_cast<double>(terms + 2) * 0x1p-52 * absolute;
   }
   // A sum of zeros is exactly 0.
-  double up() const {
-    if (absolute == 0.0) return 0.0;
-    return std::nextafter(sum + error(), std::numeric_limits<double>::infinity());
-  }
-  double down() const {
-    if (absolute == 0.0) return 0.0;
-    return std::nextafter(sum - error(), -std::numeric_limits<double>::infinity());
-  }
+  double up() const;
+  double down() const;
 };
 
-inline double roundup(double x) { return std::nextafter(x, std::numeric_limits<double>::infinity()); }
-inline double rounddown(double x) { return std::nextafter(x, -std::numeric_limits<double>::infinity()); }
+// The next double above x and below x: std::nextafter towards +infinity
+// and -infinity, bit for bit (a not-a-number stays one, an infinity
+// towards itself stays), stepped on the bits inline, as the bounds take
+// a few per technique.
+inline double roundup(double x) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  if (!(x < kInfinity)) return x + kInfinity;
+  if (x == 0.0) return std::numeric_limits<double>::denorm_min();
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  return std::bit_cast<double>(x > 0.0 ? bits + 1 : bits - 1);
+}
+inline double rounddown(double x) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  if (!(x > -kInfinity)) return x - kInfinity;
+  if (x == 0.0) return -std::numeric_limits<double>::denorm_min();
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  return std::bit_cast<double>(x > 0.0 ? bits - 1 : bits + 1);
+}
+
+inline double boundedsum::up() const { return absolute == 0.0 ? 0.0 : roundup(sum + error()); }
+inline double boundedsum::down() const { return absolute == 0.0 ? 0.0 : rounddown(sum - error()); }
 
 // a x b, a / b and a + b rounded up, and a x b rounded down; exact where
 // an operand makes them so (a product with 0, a sum with 0).

@@ -1,7 +1,8 @@
 // The checks of a run under the net balance on random models with awkward
 // values: the bound from the run's precomputed terms against the plain
 // bound, bit for bit; the lowered prices against two plain rounds of their
-// rule; repaired plans held to every balance row.
+// rule; repaired plans held to every balance row.  And the bounds' steps
+// to the next double against std::nextafter.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -294,6 +295,40 @@ TEST(PdhgNetChecks, RepairedPlansKeepEveryRow) {
     }
   }
   EXPECT_GT(economies, 120);
+}
+
+// roundup and rounddown are std::nextafter towards either infinity, bit
+// for bit, at the ends of the range, across 0 and on random bits.
+TEST(PdhgNetChecks, StepsAreNextafter) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                std::numeric_limits<double>::denorm_min(),
+                                -std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::min(),
+                                -std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::max(),
+                                -std::numeric_limits<double>::max(),
+                                inf,
+                                -inf,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                1.0,
+                                -1.0,
+                                0x1p-1022 - 0x1p-1074};
+  lcg random{3};
+  for (int n = 0; n < 10000; n++) {
+    values.push_back(std::bit_cast<double>((uint64_t{random.next()} << 33) ^
+                                           (uint64_t{random.next()} << 11) ^ random.next()));
+  }
+  for (const double x : values) {
+    const double up = std::nextafter(x, inf), down = std::nextafter(x, -inf);
+    if (std::isnan(x)) {
+      EXPECT_TRUE(std::isnan(roundup(x)) && std::isnan(rounddown(x)));
+      continue;
+    }
+    EXPECT_TRUE(samebits(roundup(x), up)) << x;
+    EXPECT_TRUE(samebits(rounddown(x), down)) << x;
+  }
 }
 
 }  // namespace
