@@ -47,12 +47,11 @@ inline double linesum(int64_t from, int64_t to, int64_t end, const int32_t* inde
   return (s0 + s1) + (s2 + s3);
 }
 
-// linesum of a line whose length is a multiple of four.
-template <bool ahead>
-inline double paddedsum(int64_t from, int64_t to, int64_t end, const int32_t* index,
-                        const float* value, const double* v) {
+// linesum of a line whose length is a multiple of four, without asking
+// ahead: lines are packed only where v fits a core's cache.
+inline double paddedsum(int64_t from, int64_t to, const int32_t* index, const float* value,
+                        const double* v) {
   double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  askahead<ahead>(from, to, end, index, v);
   for (int64_t e = from; e < to; e += 4) {
     s0 += value[e] * v[index[e]];
     s1 += value[e + 1] * v[index[e + 1]];
@@ -145,14 +144,10 @@ packedlines packlines(const sparselines& m, const std::vector<int64_t>& parts) {
 
 void multiplypacked(const packedlines& m, const std::vector<double>& v, std::vector<double>& out,
                     workerpool& pool) {
-  const int64_t end = m.start.back();
-  byvectorsize(v, [&](auto ahead) {
-    pool.run([&](int p) {
-      for (int64_t k = m.parts[p]; k < m.parts[p + 1]; k++) {
-        out[m.line[k]] = paddedsum<decltype(ahead)::value>(m.start[k], m.start[k + 1], end,
-                                                           m.index.data(), m.value.data(), v.data());
-      }
-    });
+  pool.run([&](int p) {
+    for (int64_t k = m.parts[p]; k < m.parts[p + 1]; k++) {
+      out[m.line[k]] = paddedsum(m.start[k], m.start[k + 1], m.index.data(), m.value.data(), v.data());
+    }
   });
 }
 

@@ -52,7 +52,8 @@ packedlines packlines(const sparselines& m, const std::vector<int64_t>& parts);
 
 // Whether packed lines speed up the products with a vector of this many
 // elements: while it fits a core's cache.  Past that the reads of v cost
-// more than the branches, and the padding's entries add to them.
+// more than the branches, and the padding's entries add to them; so
+// multiplypacked never asks for elements ahead (the sums are the same).
 bool packingpays(size_t vectorsize);
 
 void multiplypacked(const packedlines& m, const std::vector<double>& v, std::vector<double>& out,

@@ -50,8 +50,8 @@ TEST(PackedLines, SameSumsBitForBit) {
   struct shape {
     int64_t lines, width;
   };
-  // The second vector is past the size from which elements are asked for
-  // ahead.
+  // The second vector is past the size from which the lines as built ask
+  // for elements ahead.
   for (const shape s : {shape{3000, 500}, shape{2500, int64_t{1} << 18}}) {
     const sparselines m = randomlines(random, s.lines, s.width);
     std::vector<double> v(static_cast<size_t>(s.width));
